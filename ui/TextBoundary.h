@@ -1,0 +1,43 @@
+// The boundary between the field's Unicode text and the Windows-1251 bytes
+// that the conversions work on.
+//
+// Every byte 0x00..0xFF has exactly one Unicode character (0x98 is U+0098),
+// so any byte a conversion produces shows in the field and comes back.
+// Characters that Windows-1251 lacks (and lone UTF-16 surrogates) are never
+// replaced: each becomes one placeholder byte that no conversion changes,
+// and is put back in its place when the line returns to the field.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Glyphmill {
+
+// SUB: below 0x20, not a space and not a Russian letter, so the code-page
+// maps, the transliteration and the cipher all pass it unchanged.
+constexpr char ForeignPlaceholder = '\x1A';
+
+// What a line's placeholder bytes stood for, in order of appearance: a
+// character outside Windows-1251 (one code point, or one lone surrogate),
+// or an empty string for a genuine U+001A.
+struct ForeignChars {
+    std::vector<QString> chars;
+};
+
+// Windows-1251 byte of a character, or -1 when Windows-1251 lacks it.
+int Cp1251ByteOf(char16_t ch);
+// The character of a Windows-1251 byte.
+char16_t Cp1251CharOf(unsigned char byte);
+
+// Encodes text; each character outside Windows-1251 becomes ForeignPlaceholder
+// and is recorded in *foreign (which is cleared first).
+std::string EncodeCp1251(QStringView text, ForeignChars* foreign);
+// Decodes bytes; the k-th placeholder byte becomes the k-th recorded entry
+// of *foreign while there is one, and U+001A after that or without a record.
+QString DecodeCp1251(std::string_view bytes, const ForeignChars* foreign = nullptr);
+
+} // namespace Glyphmill
