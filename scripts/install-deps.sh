@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that Glyphmill needs to build, run and test.
+# Run as root; packages already installed are left alone.
+set -euo pipefail
+
+packages=(
+    # build
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev libgl-dev
+    libgtest-dev libbenchmark-dev
+    # the benchmark's baselines
+    libicu-dev
+    # run time: Qt's X11 and Wayland platform plugins, a font with Cyrillic
+    qt6-qpa-plugins qt6-wayland fonts-dejavu-core
+    # the end-to-end test and the screenshots: an X server, another clipboard owner, keys from outside
+    xvfb xauth xclip xdotool x11-utils libx11-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,32 @@
+// Shows the busy cursor while a pass over a big text runs, and restores the
+// cursor on every way out of the scope.
+#pragma once
+
+#include <QGuiApplication>
+
+namespace Glyphmill {
+
+class BusyCursor {
+public:
+    // Texts up to this many characters are done before a cursor would show.
+    static constexpr qsizetype Threshold = 1 << 20;
+
+    explicit BusyCursor(qsizetype textSize)
+        : active_(textSize > Threshold)
+    {
+        if (active_)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~BusyCursor()
+    {
+        if (active_)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    bool active_;
+};
+
+} // namespace Glyphmill

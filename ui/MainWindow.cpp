@@ -1,0 +1,336 @@
+#include "ui/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QIcon>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSessionManager>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "conversions/Cipher.h"
+#include "ui/About.h"
+#include "ui/AppTitle.h"
+#include "ui/BusyCursor.h"
+#include "ui/Clipboard.h"
+#include "ui/MemoField.h"
+#include "ui/MessageBoxes.h"
+#include "ui/Pictures.h"
+#include "ui/RadioGroup.h"
+#include "ui/RecodeModes.h"
+#include "ui/TextBoundary.h"
+#include "ui/Texts.h"
+
+using namespace Glyphmill;
+
+namespace {
+
+QString Utf8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// The main window's client area at 96 dpi, and its place on the screen.
+constexpr int ClientWidth = 660;
+constexpr int ClientHeight = 432;
+constexpr QPoint ScreenPosition{278, 118};
+constexpr int ModeGroupHeight = 57;
+constexpr int BottomBarHeight = 26;
+constexpr QRect HelpButtonGeometry{8, 2, 23, 22};
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(Utf8(Texts::MainCaption));
+    createWidgets();
+    createActions();
+    createMenus();
+
+    resize(ClientWidth, ClientHeight + MainMenu1->sizeHint().height());
+    move(ScreenPosition);
+    AppTitle::Attach(this);
+
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TForm1::commitDataRequest);
+    FormCreate();
+}
+
+void TForm1::createWidgets()
+{
+    QStringList items;
+    for (const RecodeModeInfo& mode : RecodeModes)
+        items << Utf8(mode.item);
+    RG1 = new RadioGroup(Utf8(Texts::ModeGroupCaption), items, 3, 0);
+    RG1->setObjectName(QStringLiteral("RG1"));
+    RG1->setFixedHeight(std::max(ModeGroupHeight, RG1->sizeHint().height()));
+    connect(RG1, &RadioGroup::clicked, this, &TForm1::RG1Click);
+
+    Panel1 = new QFrame;
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setLineWidth(1);
+
+    Memo1 = new MemoField(Panel1);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Memo1, &MemoField::changed, this, &TForm1::Memo1Change);
+    connect(Memo1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        PopupMenu2->popup(Memo1->viewport()->mapToGlobal(pos));
+    });
+
+    Panel2 = new QFrame(Panel1);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    Panel2->setFixedHeight(BottomBarHeight);
+
+    SpeedButton1 = new QToolButton(Panel2);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setGeometry(HelpButtonGeometry);
+    SpeedButton1->setAutoRaise(true);
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    SpeedButton1->setIcon(Pictures::HelpGlyph());
+    SpeedButton1->setIconSize(QSize(16, 16));
+    connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+
+    auto* panelLayout = new QVBoxLayout(Panel1);
+    panelLayout->setContentsMargins(1, 1, 1, 1);
+    panelLayout->setSpacing(0);
+    panelLayout->addWidget(Memo1, 1);
+    panelLayout->addWidget(Panel2);
+
+    auto* client = new QWidget;
+    auto* clientLayout = new QVBoxLayout(client);
+    clientLayout->setContentsMargins(0, 0, 0, 0);
+    clientLayout->setSpacing(0);
+    clientLayout->addWidget(RG1);
+    clientLayout->addWidget(Panel1, 1);
+    setCentralWidget(client);
+
+    // The field comes first in the tab order, the selector second.
+    setTabOrder(Memo1, RG1->item(RG1->itemIndex()));
+    Memo1->setFocus();
+}
+
+void TForm1::createActions()
+{
+    const auto action = [this](const char* name, const char* caption, QKeySequence key,
+                               void (TForm1::*handler)()) {
+        auto* a = new QAction(Utf8(caption), this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(key);
+        // The keys act wherever the focus is within the window.
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, handler);
+        addAction(a);
+        return a;
+    };
+
+    N2 = action("N2", Texts::TakeRecodeReturn, Qt::Key_F5, &TForm1::N2Click);
+    Clipboard6 = action("Clipboard6", Texts::TakeAndRecode, Qt::Key_F8, &TForm1::Clipboard6Click);
+    Clipboard2 = action("Clipboard2", Texts::Take, {}, &TForm1::Clipboard2Click);
+    KOI8RWINDOWS1 = action("KOI8RWINDOWS1", Texts::Recode, Qt::Key_F4, &TForm1::KOI8RWINDOWS1Click);
+    Clipboard3 = action("Clipboard3", Texts::Return, Qt::Key_F7, &TForm1::Clipboard3Click);
+    Clipboard5 = action("Clipboard5", Texts::ClearClipboardAndField, {}, &TForm1::Clipboard5Click);
+    N6 = action("N6", Texts::ClearField, {}, &TForm1::N6Click);
+    N7 = action("N7", Texts::About, {}, &TForm1::N7Click);
+
+    N13 = action("N13", Texts::PopupRecode, {}, &TForm1::KOI8RWINDOWS1Click);
+    N16 = action("N16", Texts::Encrypt, {}, &TForm1::N16Click);
+    N17 = action("N17", Texts::Decrypt, {}, &TForm1::N17Click);
+}
+
+void TForm1::createMenus()
+{
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+
+    Clipboard1 = MainMenu1->addMenu(Utf8(Texts::WorkMenu));
+    Clipboard1->setObjectName(QStringLiteral("Clipboard1"));
+    Clipboard1->addAction(N2);
+    Clipboard1->addAction(Clipboard6);
+    N1 = Clipboard1->addSeparator();
+    N1->setObjectName(QStringLiteral("N1"));
+    Clipboard1->addAction(Clipboard2);
+    Clipboard1->addAction(KOI8RWINDOWS1);
+    Clipboard1->addAction(Clipboard3);
+    N3 = Clipboard1->addSeparator();
+    N3->setObjectName(QStringLiteral("N3"));
+    Clipboard1->addAction(Clipboard5);
+    Clipboard1->addAction(N6);
+    MainMenu1->addAction(N7);
+
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    PopupMenu2->addAction(N13);
+    N14 = PopupMenu2->addSeparator();
+    N14->setObjectName(QStringLiteral("N14"));
+    N15 = PopupMenu2->addMenu(Utf8(Texts::CipherMenu));
+    N15->setObjectName(QStringLiteral("N15"));
+    N15->addAction(N16);
+    N15->addAction(N17);
+}
+
+int TForm1::RecodeMode() const
+{
+    return RG1->itemIndex();
+}
+
+void TForm1::FormCreate()
+{
+    Unclaimed = false;
+}
+
+void TForm1::FormCloseQuery(bool& CanClose)
+{
+    CanClose = true;
+    if (Memo1->lineCount() > 0 && Unclaimed
+        && AskConfirmation(Utf8(Texts::UnclaimedAtClose)) == BoxAnswer::Cancel)
+        CanClose = false;
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (canClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TForm1::commitDataRequest(QSessionManager& manager)
+{
+    // Log-off and shut-down ask the same question as closing the window;
+    // without leave to interact, the text cannot be asked about.
+    if (!manager.allowsInteraction())
+        return;
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    manager.release();
+    if (!canClose)
+        manager.cancel();
+}
+
+void TForm1::Memo1Change()
+{
+    Unclaimed = true;
+}
+
+void TForm1::RG1Click()
+{
+    const RecodeModeInfo& mode = ModeForIndex(RecodeMode());
+    setWindowTitle(Utf8(mode.caption));
+    AppTitle::Set(Utf8(mode.title));
+}
+
+void TForm1::RecodeLines()
+{
+    const BusyCursor busy(Memo1->document()->characterCount());
+    const MemoField::EditBlock oneUndoStep(*Memo1);
+    Glyphmill::RecodeLines(Memo1->lines(), [this] { return RecodeMode(); });
+}
+
+void TForm1::KOI8RWINDOWS1Click()
+{
+    RecodeLines();
+}
+
+bool TForm1::takeFromClipboard()
+{
+    if (!Clipboard::OffersText()) {
+        ShowInformation(Utf8(Texts::NotText));
+        return false;
+    }
+    const QString text = Clipboard::Text();
+    const BusyCursor busy(text.size());
+    const MemoField::EditBlock oneUndoStep(*Memo1);
+    Memo1->lines().clear();
+    Memo1->pasteText(text);
+    Unclaimed = true;
+    return true;
+}
+
+void TForm1::returnToClipboard()
+{
+    Memo1->selectAll();
+    Clipboard::SetText(Memo1->text());
+    Unclaimed = false;
+}
+
+void TForm1::TakeAndRecode(bool returnToClipboard)
+{
+    if (!takeFromClipboard())
+        return;
+    RecodeLines();
+    if (returnToClipboard)
+        this->returnToClipboard();
+}
+
+void TForm1::N2Click()
+{
+    TakeAndRecode(true);
+}
+
+void TForm1::Clipboard6Click()
+{
+    TakeAndRecode(false);
+}
+
+void TForm1::Clipboard2Click()
+{
+    takeFromClipboard();
+}
+
+void TForm1::Clipboard3Click()
+{
+    returnToClipboard();
+}
+
+void TForm1::Clipboard5Click()
+{
+    Memo1->lines().clear();
+    returnToClipboard();
+}
+
+void TForm1::N6Click()
+{
+    Memo1->lines().clear();
+    Unclaimed = false;
+}
+
+void TForm1::N7Click()
+{
+    if (aboutBox_ != nullptr)
+        aboutBox_->exec();
+}
+
+void TForm1::cryptLines(bool decrypt)
+{
+    const BusyCursor busy(Memo1->document()->characterCount());
+    const MemoField::EditBlock oneUndoStep(*Memo1);
+    Str::CryptLines(decrypt, true, Memo1->lines());
+}
+
+void TForm1::N16Click()
+{
+    cryptLines(false);
+}
+
+void TForm1::N17Click()
+{
+    cryptLines(true);
+}
+
+void TForm1::SpeedButton1Click()
+{
+    const MemoField::EditBlock oneUndoStep(*Memo1);
+    Str::TStrings& lines = Memo1->lines();
+    lines.clear();
+    for (const char* line : Texts::HelpLines)
+        lines.append(EncodeCp1251(Utf8(line), nullptr));
+}

@@ -1,0 +1,100 @@
+// The main window: the mode selector, the text field with its context menu,
+// the help button and the menu bar, and the commands behind them.
+#pragma once
+
+#include <QMainWindow>
+
+class QAction;
+class QCloseEvent;
+class QFrame;
+class QMenu;
+class QMenuBar;
+class QSessionManager;
+class QToolButton;
+class TAboutBox;
+
+namespace Glyphmill {
+class MemoField;
+class RadioGroup;
+} // namespace Glyphmill
+
+class TForm1 final : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+
+    // The About box that "?" shows; created at start-up after this window.
+    void setAboutBox(TAboutBox* aboutBox) { aboutBox_ = aboutBox; }
+
+    // The index of the selected mode; 0 or less stands for mode 0.
+    int RecodeMode() const;
+
+    // The field holds taken or edited text not yet returned to the clipboard.
+    bool Unclaimed = false;
+
+    Glyphmill::RadioGroup* RG1 = nullptr;
+    QFrame* Panel1 = nullptr;
+    Glyphmill::MemoField* Memo1 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* PopupMenu2 = nullptr;
+
+    // The menu bar: "Работа" and its commands, and "?".
+    QMenu* Clipboard1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* Clipboard6 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* Clipboard2 = nullptr;
+    QAction* KOI8RWINDOWS1 = nullptr;
+    QAction* Clipboard3 = nullptr;
+    QAction* N3 = nullptr;
+    QAction* Clipboard5 = nullptr;
+    QAction* N6 = nullptr;
+    QAction* N7 = nullptr;
+
+    // The field's context menu.
+    QAction* N13 = nullptr;
+    QAction* N14 = nullptr;
+    QMenu* N15 = nullptr;
+    QAction* N16 = nullptr;
+    QAction* N17 = nullptr;
+
+    void FormCreate();
+    void FormCloseQuery(bool& CanClose);
+    void Memo1Change();
+    void RG1Click();
+    void KOI8RWINDOWS1Click();
+    void N2Click();
+    void Clipboard6Click();
+    void Clipboard2Click();
+    void Clipboard3Click();
+    void Clipboard5Click();
+    void N6Click();
+    void N7Click();
+    void N16Click();
+    void N17Click();
+    void SpeedButton1Click();
+
+    // Recodes every line of the field in place with the selected mode.
+    void RecodeLines();
+    // Takes the clipboard's text into the field and recodes it; with
+    // returnToClipboard, puts the result back on the clipboard.
+    void TakeAndRecode(bool returnToClipboard);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createWidgets();
+    void createActions();
+    void createMenus();
+
+    bool takeFromClipboard();
+    void returnToClipboard();
+    void cryptLines(bool decrypt);
+    void commitDataRequest(QSessionManager& manager);
+
+    TAboutBox* aboutBox_ = nullptr;
+};

@@ -1,0 +1,88 @@
+// The text field of the main window: a plain-text editor without line
+// wrapping whose lines are also a line list of Windows-1251 byte strings,
+// and which remembers each line's own line break so that text taken from
+// the clipboard goes back with the breaks it came with.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QString>
+#include <QTextCursor>
+
+#include <memory>
+
+#include "conversions/LineList.h"
+#include "ui/TextBoundary.h"
+
+namespace Glyphmill {
+
+class MemoField;
+
+// The field's lines seen as byte strings. get() and replace() cross the
+// encoding boundary; characters that Windows-1251 lacks, taken out by get(),
+// are put back in place by the replace() of the same line.
+class MemoLines final : public Str::TStrings {
+public:
+    explicit MemoLines(MemoField& field) : field_(field) {}
+
+    int count() const override;
+    std::string get(int i) const override;
+    void replace(int i, const std::string& s) override;
+    void clear() override;
+    void append(const std::string& s) override;
+
+private:
+    MemoField& field_;
+    mutable int foreignLine_ = -1;
+    mutable ForeignChars foreign_;
+};
+
+class MemoField final : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    explicit MemoField(QWidget* parent = nullptr);
+
+    Str::TStrings& lines() { return lines_; }
+    int lineCount() const { return lines_.count(); }
+
+    // Inserts text at the caret, replacing the selection, keeping each of
+    // its line breaks for text().
+    void pasteText(const QString& text);
+    // The whole text, each line followed by its own break; a line typed by
+    // the user has "\n".
+    QString text() const;
+    // The text between two cursor positions, with the breaks it spans.
+    QString textBetween(int from, int to) const;
+    // Empties the field as one undoable edit.
+    void clearText();
+
+    // Groups every edit made while it lives into one undo step.
+    class EditBlock {
+    public:
+        explicit EditBlock(MemoField& field);
+        ~EditBlock();
+        EditBlock(const EditBlock&) = delete;
+        EditBlock& operator=(const EditBlock&) = delete;
+
+    private:
+        QTextCursor cursor_;
+    };
+
+protected:
+    // The field's own cut, copy and paste keep the line breaks too, and put
+    // plain text only on the clipboard.
+    QMimeData* createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+signals:
+    // After every edit: the user's, and every line replaced or appended
+    // through lines(), also when the new text equals the old.
+    void changed();
+
+private:
+    friend class MemoLines;
+
+    MemoLines lines_{*this};
+};
+
+} // namespace Glyphmill

@@ -1,0 +1,58 @@
+// Every caption and message of the main window, and the help text, in one
+// place. UTF-8; the blanks are part of the texts.
+#pragma once
+
+#include <array>
+
+namespace Glyphmill::Texts {
+
+inline constexpr const char* ApplicationTitle = "Glyphmill";
+inline constexpr const char* MainCaption = "Перекодировка текста в Clipboard";
+inline constexpr const char* ModeGroupCaption = "Тип кодировки :  ";
+
+// The menu bar.
+inline constexpr const char* WorkMenu = "Работа";
+inline constexpr const char* TakeRecodeReturn = "Взять, перекодировать, вернуть";
+inline constexpr const char* TakeAndRecode = "Взять из Clipboard и перекодировать";
+inline constexpr const char* Take = "Взять из Clipboard";
+inline constexpr const char* Recode = "Кодировка";
+inline constexpr const char* Return = "Вернуть в Clipboard";
+inline constexpr const char* ClearClipboardAndField = "Очистить Clipboard и поле в программе";
+inline constexpr const char* ClearField = "Очистить поле в программе";
+inline constexpr const char* About = "?";
+
+// The field's context menu.
+inline constexpr const char* PopupRecode = "Взять,перекодировать,вернуть";
+inline constexpr const char* CipherMenu = "Шифровка";
+inline constexpr const char* Encrypt = "Зашифровать";
+inline constexpr const char* Decrypt = "Расшифровать";
+
+// Message boxes.
+inline constexpr const char* InformationCaption = "Information";
+inline constexpr const char* ConfirmCaption = "Confirm";
+inline constexpr const char* OkButton = "OK";
+inline constexpr const char* CancelButton = "Cancel";
+inline constexpr const char* NotText = "Clipboard содержит НЕ текст !";
+inline constexpr const char* UnclaimedAtClose = "Осталась НЕ востребованная информация! Удалить ?";
+
+// What the help button writes into the field, one entry per line.
+inline constexpr std::array<const char*, 16> HelpLines = {
+    "Программа позволяет шифровать текст (нестандартным алгоритмом)",
+    "",
+    "В принципе, Вы можете потренироваться на этом тексте.",
+    "Сделайте следующее :",
+    "1) Выберите меню - \"Шифровка-Зашифровать\"",
+    "2) Получится абракадабра",
+    "3) Теперь меню - \"Шифровка-Расшифровать\"",
+    "4) В окне должен быть этот текст",
+    "",
+    "ВНИМАНИЕ !",
+    "В данном случае применен нестандартный алгоритм шифровки.",
+    "Поэтому, нужно помнить о следующих правилах :",
+    "1. Шифрованный текст строго форматирован.",
+    "   Следовательно, при расшифровке местоположение строк должно",
+    "   в точности соответствовать исходному (при шифровке)",
+    "2. Шифруемый текст должен быть в Windows-кодировке",
+};
+
+} // namespace Glyphmill::Texts
