@@ -34,10 +34,15 @@ int Cp1251ByteOf(char16_t ch);
 char16_t Cp1251CharOf(unsigned char byte);
 
 // Encodes text; each character outside Windows-1251 becomes ForeignPlaceholder
-// and is recorded in *foreign (which is cleared first).
+// and is recorded in *foreign (which is cleared first), and each U+001A
+// becomes the same byte with an empty entry. *foreign stays empty when the
+// result holds no placeholder byte. With a null foreign nothing is recorded.
 std::string EncodeCp1251(QStringView text, ForeignChars* foreign);
 // Decodes bytes; the k-th placeholder byte becomes the k-th recorded entry
-// of *foreign while there is one, and U+001A after that or without a record.
+// of *foreign while there is one (U+001A for an empty entry), and U+001A
+// after that or without a record; records beyond the last placeholder are
+// left unused. DecodeCp1251(EncodeCp1251(text, &f), &f) == text for every
+// text, and EncodeCp1251(DecodeCp1251(bytes), ...) == bytes for every bytes.
 QString DecodeCp1251(std::string_view bytes, const ForeignChars* foreign = nullptr);
 
 } // namespace Glyphmill
