@@ -20,6 +20,7 @@ enum class LineBreak : int {
     FrameEnd = 5,           // U+FDD1, likewise
 };
 
+// The characters of a break; a value outside the enum reads as LF.
 QStringView LineBreakText(LineBreak br);
 
 struct SplitText {
@@ -30,7 +31,10 @@ struct SplitText {
 // Splits text at every break; the piece after the last break (empty when
 // the text ends with a break) is the last entry of lines.
 SplitText SplitLines(QStringView text);
-// The exact inverse of SplitLines.
+// The exact inverse of SplitLines: lines[0], breaks[0], lines[1], ... .
+// A split whose sizes do not match loses nothing either: lines beyond
+// breaks.size() + 1 are joined with LF, and breaks beyond the last line
+// follow it one after another.
 QString JoinLines(const SplitText& split);
 
 } // namespace Glyphmill
