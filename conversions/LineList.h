@@ -13,6 +13,7 @@ public:
 
     // Number of lines; an empty last line after a final line break does not count.
     virtual int count() const = 0;
+    // Line i, counted from 0.
     virtual std::string get(int i) const = 0;
     // Replaces the text of line i, keeping its line break.
     virtual void replace(int i, const std::string& s) = 0;
@@ -20,6 +21,8 @@ public:
     virtual void append(const std::string& s) = 0;
 };
 
+// A line list held in memory. get and replace throw std::out_of_range for
+// an index outside 0..count() - 1 and leave the list as it was.
 class TStringList final : public TStrings {
 public:
     TStringList() = default;
