@@ -20,7 +20,8 @@ struct RecodeModeInfo {
 
 extern const std::array<RecodeModeInfo, 5> RecodeModes;
 
-// The mode that a selector index stands for: 0 or less is mode 0.
+// The mode that a selector index stands for: 0 or less, and anything above
+// 4, is mode 0.
 const RecodeModeInfo& ModeForIndex(int recodeMode);
 
 // Converts every line of lines in place with the mode that recodeMode()

@@ -1,0 +1,40 @@
+#include "ui/RecodeModes.h"
+
+#include <cstddef>
+
+namespace Glyphmill {
+
+// Source: the mode selector's items, and the window caption and application
+// title that each mode sets; the blanks are part of the texts.
+const std::array<RecodeModeInfo, 5> RecodeModes = {{
+    {0, "KOI8-R  ->  Windows", "Перекодировка текста в Clipboard (KOI8-R  ->  WIN)",
+     "KOI8-R  ->  WIN", Str::KoiToWin},
+    {1, "Windows -> KOI8-R", "Перекодировка текста в Clipboard (WIN  ->  KOI8-R  )",
+     "WIN  ->  KOI8-R", Str::WinToKoi},
+    {2, "Windows -> DOS", "Перекодировка текста в Clipboard (WIN  ->  DOS  )",
+     "WIN  ->  DOS", Str::WinToDos},
+    {3, "DOS -> Windows", "Перекодировка текста в Clipboard (DOS  ->  WIN  )",
+     "DOS  ->  WIN", Str::DosToWin},
+    {4, "Windows->\"Птичий\"", "Перекодировка текста в Clipboard (WIN  ->  \"Птичий\"  )",
+     "WIN  ->  \"Птичий\"", Str::TranslitLine},
+}};
+
+const RecodeModeInfo& ModeForIndex(int recodeMode)
+{
+    if (recodeMode <= 0 || static_cast<std::size_t>(recodeMode) >= RecodeModes.size()) {
+        return RecodeModes[0];
+    }
+    return RecodeModes[static_cast<std::size_t>(recodeMode)];
+}
+
+void RecodeLines(Str::TStrings& lines, const std::function<int()>& recodeMode)
+{
+    const int n = lines.count();
+    for (int i = 0; i < n; ++i) {
+        std::string line = lines.get(i);
+        ModeForIndex(recodeMode()).convert(line);
+        lines.replace(i, line);
+    }
+}
+
+} // namespace Glyphmill
