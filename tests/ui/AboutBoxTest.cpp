@@ -1,0 +1,426 @@
+// The About box: its texts, layout, fonts and colours, and how it behaves
+// when shown modally, closed and shown again.
+#include <QApplication>
+#include <QFile>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QSet>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "ui/About.h"
+
+namespace {
+
+// What the modal run saw: the widget that was modal while it ran, and the
+// dialog's result.
+struct ModalRun {
+    QWidget* modal = nullptr;
+    int result = -1;
+};
+
+// Shows box with exec() and, once it is up, calls act on the modal widget;
+// act must close it. A watchdog rejects the dialog if act leaves it open, so
+// that a failing run cannot hang the test.
+ModalRun RunModal(TAboutBox& box, const std::function<void(TAboutBox&)>& act)
+{
+    ModalRun run;
+    QTimer::singleShot(0, &box, [&] {
+        run.modal = QApplication::activeModalWidget();
+        if (auto* shown = qobject_cast<TAboutBox*>(run.modal))
+            act(*shown);
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, &box, &QDialog::reject);
+    watchdog.start(5000);
+    run.result = box.exec();
+    return run;
+}
+
+// Types text into widget key by key; QTest::keyClicks takes only ASCII.
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+enum CloseBy { ClickOk, PressEnter, CloseBox };
+
+} // namespace
+
+class AboutBoxTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TAboutBox> box;
+
+    template <typename T>
+    T* control(const QString& name) const
+    {
+        return box->findChild<T*>(name);
+    }
+
+private slots:
+    void init() { box = std::make_unique<TAboutBox>(); }
+    void cleanup() { box.reset(); }
+
+    void textsAreTheDialogsOwn_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ProductName") << "ProductName" << "Glyphmill";
+        QTest::newRow("Version") << "Version" << "Версия   2.01  от  20.04.2001";
+        QTest::newRow("Authorship") << "Authorship" << "© 2026 The Glyphmill developers";
+        QTest::newRow("Label1") << "Label1" << "https://glyphmill.example.org/";
+        QTest::newRow("Label2") << "Label2" << "https://glyphmill.example.org/";
+    }
+    void textsAreTheDialogsOwn()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        auto* label = control<QLabel>(name);
+        QVERIFY(label != nullptr);
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+
+    void captionMemoAndButtonTexts()
+    {
+        QCOMPARE(box->windowTitle(), QStringLiteral("Краткая Информация"));
+        QCOMPARE(box->OKButton->text(), QStringLiteral("OK"));
+        QVERIFY(!box->OKButton->icon().isNull());
+        const QStringList lines = {
+            QStringLiteral("Перекодирует ТЕКСТОВОЕ содержимое  "),
+            QStringLiteral("Clipboard "),
+            QStringLiteral("в некоторые виды кодировок."),
+            QString(),
+            QStringLiteral("В этой версии поддерживается шифровка "),
+            QStringLiteral("текста."),
+        };
+        QCOMPARE(box->Memo1->toPlainText().split(QLatin1Char('\n')), lines);
+        QCOMPARE(box->Memo1->document()->blockCount(), 6);
+    }
+
+    void membersAreTheNamedControls()
+    {
+        const QList<QPair<QWidget*, QString>> members = {
+            {box->Panel1, "Panel1"},   {box->ProgramIcon, "ProgramIcon"}, {box->ProductName, "ProductName"},
+            {box->Version, "Version"}, {box->Authorship, "Authorship"},   {box->Label1, "Label1"},
+            {box->Label2, "Label2"},   {box->Memo1, "Memo1"},             {box->OKButton, "OKButton"},
+        };
+        for (const auto& [widget, name] : members) {
+            QVERIFY2(widget != nullptr, qPrintable(name));
+            QCOMPARE(widget->objectName(), name);
+            const bool onDialog = name == "Panel1" || name == "OKButton";
+            QCOMPARE(widget->parentWidget(), onDialog ? static_cast<QWidget*>(box.get()) : box->Panel1);
+        }
+    }
+
+    // An empty size stands for a label sized to its text.
+    void geometry_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("rect");
+        QTest::newRow("Panel1") << "Panel1" << QRect(8, 8, 345, 249);
+        QTest::newRow("ProgramIcon") << "ProgramIcon" << QRect(8, 8, 47, 58);
+        QTest::newRow("ProductName") << "ProductName" << QRect(80, 16, 0, 0);
+        QTest::newRow("Version") << "Version" << QRect(80, 40, 0, 0);
+        QTest::newRow("Authorship") << "Authorship" << QRect(8, 72, 297, 25);
+        QTest::newRow("Label1") << "Label1" << QRect(8, 88, 0, 0);
+        QTest::newRow("Label2") << "Label2" << QRect(8, 89, 0, 0);
+        QTest::newRow("Memo1") << "Memo1" << QRect(8, 112, 329, 121);
+        QTest::newRow("OKButton") << "OKButton" << QRect(151, 266, 77, 27);
+    }
+    void geometry()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, rect);
+        auto* widget = control<QWidget>(name);
+        QVERIFY(widget != nullptr);
+        if (rect.isEmpty()) {
+            QCOMPARE(widget->pos(), rect.topLeft());
+            auto* label = qobject_cast<QLabel*>(widget);
+            QVERIFY(label != nullptr);
+            QCOMPARE(widget->size(), widget->sizeHint());
+            QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
+        } else {
+            QCOMPARE(widget->geometry(), rect);
+        }
+    }
+
+    void dialogHasAFixedBorderWithACloseBox()
+    {
+        QCOMPARE(box->size(), QSize(365, 301));
+        QCOMPARE(box->minimumSize(), QSize(365, 301));
+        QCOMPARE(box->maximumSize(), QSize(365, 301));
+        const Qt::WindowFlags flags = box->windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(!box->isVisible());
+        QCOMPARE(box->ProgramIcon->pixmap().size(), QSize(47, 58));
+    }
+
+    void fonts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("ProductName") << "ProductName" << 11 << true;
+        QTest::newRow("Version") << "Version" << 11 << true;
+        QTest::newRow("Authorship") << "Authorship" << 11 << true;
+        QTest::newRow("Label1") << "Label1" << 13 << false;
+        QTest::newRow("Label2") << "Label2" << 13 << true;
+        QTest::newRow("Memo1") << "Memo1" << 13 << false;
+        QTest::newRow("OKButton") << "OKButton" << 11 << true;
+    }
+    void fonts()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, pixels);
+        QFETCH(bool, bold);
+        const QFont font = control<QWidget>(name)->font();
+        QCOMPARE(font.pixelSize(), pixels);
+        QCOMPARE(font.bold(), bold);
+        QCOMPARE(font.family(), QApplication::font().family());
+    }
+
+    void colours()
+    {
+        for (QLabel* label : {box->ProductName, box->Version, box->Authorship})
+            QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::black));
+        QCOMPARE(box->OKButton->palette().color(QPalette::ButtonText), QColor(Qt::black));
+        QCOMPARE(box->Label2->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+        QCOMPARE(box->Memo1->palette().color(QPalette::Base), QColor(192, 192, 192));
+    }
+
+    // Label2 lies over Label1 and lets it show through: where they overlap,
+    // the picture changes when either of them is hidden.
+    void addressLooksShadowed()
+    {
+        const QRect both = box->Label1->geometry() & box->Label2->geometry();
+        const auto grabWithout = [&](QLabel* hidden) {
+            if (hidden != nullptr)
+                hidden->setVisible(false);
+            const QImage image = box->Panel1->grab(both).toImage();
+            if (hidden != nullptr)
+                hidden->setVisible(true);
+            return image;
+        };
+        const QImage shadowed = grabWithout(nullptr);
+        QVERIFY(shadowed != grabWithout(box->Label2));
+        QVERIFY(shadowed != grabWithout(box->Label1));
+    }
+
+    void memoIsAnEditableCentredWrappingField()
+    {
+        QTextEdit* memo = box->Memo1;
+        QVERIFY(!memo->isReadOnly());
+        QCOMPARE(memo->lineWrapMode(), QTextEdit::WidgetWidth);
+        QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+        RunModal(*box, [](TAboutBox& shown) {
+            QTextCursor end = shown.Memo1->textCursor();
+            end.movePosition(QTextCursor::End);
+            shown.Memo1->setTextCursor(end);
+            QTest::keyClick(shown.Memo1, Qt::Key_Return);
+            TypeText(shown.Memo1, QStringLiteral("новая"));
+            shown.OKButton->click();
+        });
+        QCOMPARE(memo->document()->blockCount(), 7);
+        int centredLines = 0;
+        qreal widestGap = 0;
+        for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout* layout = block.layout();
+            QVERIFY(layout->lineCount() > 0);
+            if (block.text().trimmed().isEmpty())
+                continue;
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const QRectF text = line.naturalTextRect();
+                const qreal leftGap = text.left() - line.x();
+                const qreal rightGap = line.x() + line.width() - text.right();
+                QVERIFY2(qAbs(leftGap - rightGap) <= 1.0, qPrintable(block.text()));
+                widestGap = qMax(widestGap, leftGap);
+                ++centredLines;
+            }
+        }
+        QVERIFY(centredLines >= 6);
+        QVERIFY(widestGap > 50);
+    }
+
+    void focusStartsOnTheDefaultOkButtonAndTabsThroughMemo()
+    {
+        QVERIFY(box->OKButton->isDefault());
+        QWidget* first = nullptr;
+        QWidget* afterTab = nullptr;
+        QWidget* afterSecondTab = nullptr;
+        const ModalRun run = RunModal(*box, [&](TAboutBox& shown) {
+            const auto tab = [&shown] {
+                if (QWidget* focused = shown.focusWidget())
+                    QTest::keyClick(focused, Qt::Key_Tab);
+                return shown.focusWidget();
+            };
+            first = shown.focusWidget();
+            afterTab = tab();
+            afterSecondTab = tab();
+            QTest::keyClick(&shown, Qt::Key_Return);
+        });
+        QCOMPARE(first, static_cast<QWidget*>(box->OKButton));
+        QCOMPARE(afterTab, static_cast<QWidget*>(box->Memo1));
+        QCOMPARE(afterSecondTab, static_cast<QWidget*>(box->OKButton));
+        QCOMPARE(run.result, int(QDialog::Accepted));
+        QVERIFY(!box->isVisible());
+    }
+
+    // OK, Enter on the default button and the close box all just hide the
+    // dialog; the same instance can be shown again.
+    void closingOnlyHidesTheDialog_data()
+    {
+        QTest::addColumn<int>("closeBy");
+        QTest::newRow("OK clicked") << int(ClickOk);
+        QTest::newRow("Enter") << int(PressEnter);
+        QTest::newRow("close box") << int(CloseBox);
+    }
+    void closingOnlyHidesTheDialog()
+    {
+        QFETCH(int, closeBy);
+        QPointer<TAboutBox> alive(box.get());
+        for (int showing = 0; showing < 2; ++showing) {
+            const ModalRun run = RunModal(*box, [closeBy](TAboutBox& shown) {
+                if (closeBy == ClickOk)
+                    QTest::mouseClick(shown.OKButton, Qt::LeftButton);
+                else if (closeBy == PressEnter)
+                    QTest::keyClick(shown.OKButton, Qt::Key_Return);
+                else
+                    shown.close();
+            });
+            QCOMPARE(run.modal, static_cast<QWidget*>(box.get()));
+            QCOMPARE(run.result, int(closeBy == CloseBox ? QDialog::Rejected : QDialog::Accepted));
+            QVERIFY(alive);
+            QVERIFY(!box->isVisible());
+            QVERIFY(QApplication::activeModalWidget() == nullptr);
+        }
+    }
+
+    void secondShowingKeepsPlaceAndTypedText()
+    {
+        QRect screen, first;
+        QPoint moved, second, third;
+        QString textSeen;
+
+        RunModal(*box, [&](TAboutBox& shown) {
+            screen = shown.screen()->geometry();
+            first = shown.frameGeometry();
+            TypeText(shown.Memo1, QStringLiteral("Привет "));
+            moved = shown.pos() + QPoint(40, 25);
+            shown.move(moved);
+            shown.OKButton->click();
+        });
+        RunModal(*box, [&](TAboutBox& shown) {
+            second = shown.pos();
+            textSeen = shown.Memo1->toPlainText();
+            shown.close();
+        });
+        RunModal(*box, [&](TAboutBox& shown) {
+            third = shown.pos();
+            shown.OKButton->click();
+        });
+
+        // First shown with its frame centred on the screen.
+        QVERIFY(qAbs((first.left() - screen.left()) - (screen.right() - first.right())) <= 1);
+        QVERIFY(qAbs((first.top() - screen.top()) - (screen.bottom() - first.bottom())) <= 1);
+        QCOMPARE(second, moved);
+        QCOMPARE(third, moved);
+        QVERIFY(textSeen.startsWith(QStringLiteral("Привет Перекодирует ТЕКСТОВОЕ содержимое  \n")));
+        QVERIFY(textSeen.endsWith(QStringLiteral("\nтекста.")));
+    }
+
+    void screenCentredPos_data()
+    {
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QPoint>("pos");
+        QTest::newRow("odd spare space") << QRect(0, 0, 800, 600) << QSize(365, 301) << QPoint(217, 149);
+        QTest::newRow("exact fit") << QRect(0, 0, 365, 301) << QSize(365, 301) << QPoint(0, 0);
+        QTest::newRow("wider than the screen") << QRect(0, 0, 300, 600) << QSize(365, 301) << QPoint(0, 149);
+        QTest::newRow("taller than the screen") << QRect(0, 0, 800, 200) << QSize(365, 301) << QPoint(217, 0);
+        QTest::newRow("second screen") << QRect(1920, 0, 1280, 1024) << QSize(373, 327) << QPoint(2373, 348);
+    }
+    void screenCentredPos()
+    {
+        QFETCH(QRect, screen);
+        QFETCH(QSize, window);
+        QFETCH(QPoint, pos);
+        QCOMPARE(Glyphmill::ScreenCentredPos(screen, window), pos);
+    }
+
+    // A picture's size, its most colours (0: any number) and the file of its
+    // scalable form, if it has one.
+    void picturesLoadAtTheirSizes_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("maxColours");
+        QTest::addColumn<QString>("scalable");
+        QTest::newRow("about") << ":/pictures/about.xpm" << QSize(47, 58) << 0 << "";
+        QTest::newRow("program icon") << ":/pictures/glyphmill.xpm" << QSize(32, 32) << 16
+                                      << ":/pictures/glyphmill.svg";
+        QTest::newRow("help") << ":/pictures/help.xpm" << QSize(16, 16) << 0 << "";
+        QTest::newRow("help, disabled") << ":/pictures/help-disabled.xpm" << QSize(16, 16) << 0 << "";
+    }
+    void picturesLoadAtTheirSizes()
+    {
+        QFETCH(QString, path);
+        QFETCH(QSize, size);
+        QFETCH(int, maxColours);
+        QFETCH(QString, scalable);
+        const QImage image(path);
+        QCOMPARE(image.size(), size);
+        if (maxColours > 0) {
+            QSet<QRgb> colours;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    colours.insert(image.pixel(x, y));
+            QVERIFY(colours.size() <= maxColours);
+        }
+        if (!scalable.isEmpty())
+            QVERIFY(QFile::exists(scalable));
+    }
+
+    // The glyph is a disc with transparent corners; its disabled variant is
+    // the same disc in grey.
+    void helpGlyphIsADiscAndItsGreyTwin()
+    {
+        const QImage normal = QImage(QStringLiteral(":/pictures/help.xpm")).convertToFormat(QImage::Format_ARGB32);
+        const QImage grey =
+            QImage(QStringLiteral(":/pictures/help-disabled.xpm")).convertToFormat(QImage::Format_ARGB32);
+        bool coloured = false;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const QRgb n = normal.pixel(x, y);
+                const QRgb g = grey.pixel(x, y);
+                QCOMPARE(qAlpha(g), qAlpha(n));
+                QVERIFY(qRed(g) == qGreen(g) && qGreen(g) == qBlue(g));
+                coloured = coloured || qRed(n) != qBlue(n);
+            }
+        }
+        QVERIFY(coloured);
+        QCOMPARE(qAlpha(normal.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(normal.pixel(15, 15)), 0);
+        QCOMPARE(qAlpha(normal.pixel(8, 8)), 255);
+    }
+};
+
+QTEST_MAIN(AboutBoxTest)
+#include "AboutBoxTest.moc"
