@@ -47,15 +47,51 @@ int MemoLines::count() const
 std::string MemoLines::get(int i) const
 {
     const QTextBlock block = LineBlock(*field_.document(), i, count());
+    std::string bytes = EncodeCp1251(block.text(), &foreign_);
     foreignLine_ = i;
-    return EncodeCp1251(block.text(), &foreign_);
+    gotSize_ = bytes.size();
+    placeholders_.clear();
+    if (!foreign_.chars.empty())
+        for (std::size_t p = bytes.find(ForeignPlaceholder); p != std::string::npos;
+             p = bytes.find(ForeignPlaceholder, p + 1))
+            placeholders_.push_back(p);
+    return bytes;
+}
+
+// The characters to put back into the bytes that replace line i. A pass
+// that keeps the length (the code pages, the cipher) keeps every byte's
+// place, so each character returns to its own position, and a placeholder
+// byte that the pass made itself (decrypting can) reads as U+001A. A pass
+// that changes the length keeps the order of the bytes it does not touch.
+ForeignChars MemoLines::takeForeign(int i, const std::string& s) const
+{
+    ForeignChars foreign;
+    if (foreignLine_ != i || foreign_.chars.empty()) {
+        foreignLine_ = -1;
+        return foreign;
+    }
+    foreignLine_ = -1;
+    if (s.size() != gotSize_)
+        return std::move(foreign_);
+
+    auto next = placeholders_.begin();
+    for (std::size_t p = s.find(ForeignPlaceholder); p != std::string::npos;
+         p = s.find(ForeignPlaceholder, p + 1)) {
+        while (next != placeholders_.end() && *next < p)
+            ++next;
+        if (next != placeholders_.end() && *next == p)
+            foreign.chars.push_back(std::move(foreign_.chars[std::size_t(next - placeholders_.begin())]));
+        else
+            foreign.chars.emplace_back();
+    }
+    return foreign;
 }
 
 void MemoLines::replace(int i, const std::string& s)
 {
     const QTextBlock block = LineBlock(*field_.document(), i, count());
-    const QString text = DecodeCp1251(s, foreignLine_ == i ? &foreign_ : nullptr);
-    foreignLine_ = -1;
+    const ForeignChars foreign = takeForeign(i, s);
+    const QString text = DecodeCp1251(s, &foreign);
 
     QTextCursor cursor(block);
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
@@ -90,7 +126,12 @@ MemoField::MemoField(QWidget* parent)
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    connect(this, &QPlainTextEdit::textChanged, this, &MemoField::changed);
+    // Only edits that add or remove text count; an empty edit block, a
+    // format or a break record changes nothing the user wrote.
+    connect(document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+        if (removed != 0 || added != 0)
+            emit changed();
+    });
 }
 
 void MemoField::pasteText(const QString& text)

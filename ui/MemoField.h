@@ -8,7 +8,8 @@
 #include <QString>
 #include <QTextCursor>
 
-#include <memory>
+#include <cstddef>
+#include <vector>
 
 #include "conversions/LineList.h"
 #include "ui/TextBoundary.h"
@@ -31,9 +32,15 @@ public:
     void append(const std::string& s) override;
 
 private:
+    ForeignChars takeForeign(int i, const std::string& s) const;
+
+    // What get() took out of the line it last read: the line's index, its
+    // length in bytes, and where each placeholder byte stood.
     MemoField& field_;
     mutable int foreignLine_ = -1;
+    mutable std::size_t gotSize_ = 0;
     mutable ForeignChars foreign_;
+    mutable std::vector<std::size_t> placeholders_;
 };
 
 class MemoField final : public QPlainTextEdit {

@@ -52,7 +52,7 @@ start_program() {
     "$program" >"$work/program.log" 2>&1 &
     app=$!
     pids+=("$app")
-    window=$(timeout 15 xdotool search --sync --onlyvisible --pid "$app" --name 'Clipboard' | head -n 1)
+    window=$(timeout 15 xdotool search --all --sync --onlyvisible --pid "$app" --name 'Clipboard' | head -n 1)
     [[ -n $window ]] || fail "the main window did not appear"
 }
 
@@ -63,11 +63,11 @@ key() { # WINDOW KEY
 }
 
 box() { # CAPTION: the id of a shown message box with that caption
-    timeout 10 xdotool search --sync --onlyvisible --pid "$app" --name "^$1\$" | head -n 1
+    timeout 10 xdotool search --all --sync --onlyvisible --pid "$app" --name "^$1\$" | head -n 1
 }
 
 no_box() { # CAPTION
-    ! xdotool search --onlyvisible --pid "$app" --name "^$1\$" >/dev/null 2>&1
+    ! xdotool search --all --onlyvisible --pid "$app" --name "^$1\$" >/dev/null 2>&1
 }
 
 closes_without_asking() {

@@ -364,13 +364,26 @@ private slots:
 
     void foreignCharactersSurviveTheCipher()
     {
-        const QString text = QStringLiteral("Шифр é✓😀 и\u00A0текст\r\nвторая строка\r\n");
+        const QString text = QStringLiteral("Шифр é✓😀 и\tтекст\r\nвторая строка\r\n");
         fillField(text, false);
         form->N16->trigger();
         QVERIFY(form->Memo1->text() != text);
         QVERIFY(form->Memo1->text().contains(QStringLiteral("é✓😀")));
         form->N17->trigger();
         QCOMPARE(form->Memo1->text(), text);
+    }
+
+    void decryptingPlainTextKeepsForeignCharactersInPlace()
+    {
+        // Bytes that decrypt to 0x1A, the byte that stands in for characters
+        // Windows-1251 lacks, around such characters.
+        const auto toSub = [](std::size_t position) {
+            return QChar(char16_t(0x1A + Str::KeyOffset(1, position)));
+        };
+        const QString text = QString(toSub(1)) + QStringLiteral("é") + toSub(3) + QStringLiteral("中");
+        fillField(text, false);
+        form->N17->trigger();
+        QCOMPARE(form->Memo1->text(), QStringLiteral("\u001Aé\u001A中"));
     }
 
     void helpButtonWritesTheHelpText()
@@ -427,7 +440,8 @@ private slots:
 
     void contextMenuIsTheProgramsOwn()
     {
-        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5));
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                form->Memo1->viewport()->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(form->Memo1->viewport(), &event);
         QTRY_VERIFY(form->PopupMenu2->isVisible());
         QCOMPARE(QApplication::activePopupWidget(), static_cast<QWidget*>(form->PopupMenu2));
