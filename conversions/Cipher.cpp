@@ -6,6 +6,10 @@
 #include <array>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Str {
 namespace {
 
@@ -40,18 +44,40 @@ KeyTable BuildKeyTable()
     return table;
 }
 
+// Shifts the n bytes at p by offsets[0..n): 16 at a time with saturating
+// byte arithmetic where SSE2 is there (on x86-64 it always is), which is the
+// shift rule exactly: bytes above 32 move, and stop at 255 or 0.
+template <bool Decrypt>
+void ShiftBytes(char* p, const std::uint8_t* offsets, std::size_t n)
+{
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i firstShifted = _mm_set1_epi8(33);
+    for (; k + 16 <= n; k += 16) {
+        auto* at = reinterpret_cast<__m128i*>(p + k);
+        const __m128i b = _mm_loadu_si128(at);
+        const __m128i shifted = _mm_cmpeq_epi8(_mm_max_epu8(b, firstShifted), b);
+        const __m128i o =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets + k)), shifted);
+        _mm_storeu_si128(at, Decrypt ? _mm_subs_epu8(b, o) : _mm_adds_epu8(b, o));
+    }
+#endif
+    for (; k < n; ++k) {
+        const auto b = static_cast<std::uint8_t>(p[k]);
+        p[k] = static_cast<char>(Decrypt ? DecryptByte(b, offsets[k]) : EncryptByte(b, offsets[k]));
+    }
+}
+
 // Shifts every byte of s by the offsets of one row (cells[1..255]), starting
 // again at column 1 after column 255.
-template <std::uint8_t (*shift)(std::uint8_t, std::uint8_t)>
+template <bool Decrypt>
 void ShiftLine(std::string& s, const std::uint8_t* cells)
 {
     char* p = s.data();
     std::size_t left = s.size();
     while (left > 0) {
         const std::size_t chunk = std::min(left, FilledColumns);
-        for (std::size_t k = 0; k < chunk; ++k) {
-            p[k] = static_cast<char>(shift(static_cast<std::uint8_t>(p[k]), cells[k + 1]));
-        }
+        ShiftBytes<Decrypt>(p, cells + 1, chunk);
         p += chunk;
         left -= chunk;
     }
@@ -110,9 +136,9 @@ std::int32_t CryptLines(bool decrypt, bool viaDos, TStrings& lines)
         row = row % KeyTableRows + 1;
         const std::uint8_t* cells = table.data() + (row - 1) * KeyTableColumns;
         if (decrypt) {
-            ShiftLine<DecryptByte>(line, cells);
+            ShiftLine<true>(line, cells);
         } else {
-            ShiftLine<EncryptByte>(line, cells);
+            ShiftLine<false>(line, cells);
         }
         if (decrypt && viaDos) {
             DosToWin(line);

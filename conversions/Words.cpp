@@ -193,8 +193,20 @@ void TranslitLine(std::string& line)
     if (line.empty()) {
         return;
     }
+    // Short lines are written into a buffer kept between calls, so that a
+    // text of many lines costs no allocation per line; a long line is
+    // counted first and gets a buffer of its own, which it then keeps.
+    constexpr std::size_t ReusedUpTo = std::size_t{1} << 16;
+    thread_local std::string reused;
     const char* const last = line.data() + line.size();
-    std::string latin(LatinRoom(line.data(), last), '\0');
+    const bool isShort = line.size() < ReusedUpTo / 2;
+    std::string own;
+    std::string& latin = isShort ? reused : own;
+    const std::size_t room = isShort ? 2 * line.size() + 2 : LatinRoom(line.data(), last);
+    if (latin.size() < room) {
+        latin.resize(room);
+    }
+
     char* const begin = latin.data();
     char* out = begin;
     std::size_t afterSpace = 1; // a space at the start leaves nothing
@@ -206,10 +218,22 @@ void TranslitLine(std::string& line)
         out += text.length - (space & afterSpace);
         afterSpace = space;
     }
-    latin.resize(static_cast<std::size_t>(out - begin));
-    // Words of soft signs alone may leave a space at either end.
-    TrimSpaces(latin);
-    line.swap(latin);
+
+    // Words of soft signs alone may leave spaces at either end.
+    const char* first = begin;
+    while (first != out && IsSpace(Byte(*first))) {
+        ++first;
+    }
+    while (out != first && IsSpace(Byte(out[-1]))) {
+        --out;
+    }
+    if (isShort) {
+        line.assign(first, static_cast<std::size_t>(out - first));
+    } else {
+        own.erase(static_cast<std::size_t>(out - begin));
+        own.erase(0, static_cast<std::size_t>(first - begin));
+        line.swap(own);
+    }
 }
 
 } // namespace Str
