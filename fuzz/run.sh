@@ -29,6 +29,13 @@ mkdir -p "$artifacts"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+for target in "${targets[@]}"; do
+    if [[ ! -x $bin/$target || ! -d fuzz/corpus/$target ]]; then
+        echo "No fuzzer $target; the fuzzers are: $(ls fuzz/corpus | tr '\n' ' ')" >&2
+        exit 2
+    fi
+done
+
 failed=()
 for target in "${targets[@]}"; do
     mkdir "$work/$target"
