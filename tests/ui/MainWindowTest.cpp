@@ -17,7 +17,6 @@
 #include "ui/MemoField.h"
 #include "ui/RadioGroup.h"
 #include "ui/RecodeModes.h"
-#include "ui/Texts.h"
 #include "WindowTestSupport.h"
 
 using namespace Glyphmill;
@@ -390,14 +389,30 @@ private slots:
     {
         fillField(QStringLiteral("unreturned"), true);
         QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
+        const char* const helpLines[] = {
+            "Программа позволяет шифровать текст (нестандартным алгоритмом)",
+            "",
+            "В принципе, Вы можете потренироваться на этом тексте.",
+            "Сделайте следующее :",
+            "1) Выберите меню - \"Шифровка-Зашифровать\"",
+            "2) Получится абракадабра",
+            "3) Теперь меню - \"Шифровка-Расшифровать\"",
+            "4) В окне должен быть этот текст",
+            "",
+            "ВНИМАНИЕ !",
+            "В данном случае применен нестандартный алгоритм шифровки.",
+            "Поэтому, нужно помнить о следующих правилах :",
+            "1. Шифрованный текст строго форматирован.",
+            "   Следовательно, при расшифровке местоположение строк должно",
+            "   в точности соответствовать исходному (при шифровке)",
+            "2. Шифруемый текст должен быть в Windows-кодировке",
+        };
         QString expected;
-        for (const char* line : Texts::HelpLines)
+        for (const char* line : helpLines)
             expected += Utf8(line) + QLatin1Char('\n');
         QCOMPARE(form->Memo1->text(), expected);
         QCOMPARE(form->Memo1->lineCount(), 16);
         QVERIFY(form->Unclaimed);
-        QCOMPARE(form->Memo1->document()->findBlockByNumber(4).text(),
-                 Utf8("1) Выберите меню - \"Шифровка-Зашифровать\""));
 
         // The help text's own exercise: encrypt, then decrypt, gives it back.
         form->N16->trigger();
