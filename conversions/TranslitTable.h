@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace Str::detail {
 
@@ -64,6 +65,15 @@ constexpr std::array<LatinText, 256> MakeTranslitMap()
 
 // The Latin text of every byte value 0x00..0xFF.
 constexpr std::array<LatinText, 256> TranslitMap = MakeTranslitMap();
+
+// Stores the Latin text of c at out whole (two bytes) and returns the end of
+// the part that counts.
+inline char* PutLatin(unsigned char c, char* out)
+{
+    const LatinText& text = TranslitMap[c];
+    std::memcpy(out, text.bytes, sizeof text.bytes);
+    return out + text.length;
+}
 
 constexpr int CountLetters()
 {

@@ -1,10 +1,10 @@
 #include "conversions/Words.h"
 
+#include "conversions/TranslitSimd.h"
 #include "conversions/TranslitTable.h"
 
-#include <array>
 #include <cstddef>
-#include <cstring>
+#include <memory>
 #include <utility>
 
 namespace Str {
@@ -32,40 +32,6 @@ void TrimLeftWhile(std::string& s, InSet inSet)
         ++begin;
     }
     s.erase(0, begin);
-}
-
-// Room for the Latin text of [first, last): the bytes it needs plus the two
-// that the last two-byte store may run past it. That is also room enough for
-// a line's words joined by single spaces, as a line has at most one word
-// more than spaces. A long text is counted through a histogram: a sum of
-// lengths looked up byte by byte gets vectorised into a slow emulated gather.
-std::size_t LatinRoom(const char* first, const char* last)
-{
-    constexpr std::ptrdiff_t HistogramFrom = 4096;
-    std::size_t room = 2;
-    if (last - first < HistogramFrom) {
-        for (; first != last; ++first) {
-            room += detail::TranslitMap[Byte(*first)].length;
-        }
-        return room;
-    }
-    std::array<std::size_t, 256> histogram{};
-    for (; first != last; ++first) {
-        ++histogram[Byte(*first)];
-    }
-    for (std::size_t c = 0; c < histogram.size(); ++c) {
-        room += histogram[c] * detail::TranslitMap[c].length;
-    }
-    return room;
-}
-
-// Stores the Latin text of c at out whole (two bytes) and returns the end of
-// the part that counts.
-char* PutLatin(unsigned char c, char* out)
-{
-    const detail::LatinText& text = detail::TranslitMap[c];
-    std::memcpy(out, text.bytes, sizeof text.bytes);
-    return out + text.length;
 }
 
 } // namespace
@@ -169,11 +135,11 @@ void TranslitWord(std::string& word)
     if (word.empty()) {
         return;
     }
-    const char* const last = word.data() + word.size();
-    std::string latin(LatinRoom(word.data(), last), '\0');
+    std::string latin(detail::LatinRoom(detail::TranslitPath::Scalar, word.data(), word.size()),
+                      '\0');
     char* out = latin.data();
-    for (const char* in = word.data(); in != last; ++in) {
-        out = PutLatin(Byte(*in), out);
+    for (const char c : word) {
+        out = detail::PutLatin(Byte(c), out);
     }
     latin.resize(static_cast<std::size_t>(out - latin.data()));
     word.swap(latin);
@@ -183,57 +149,65 @@ void TranslitWord(std::string& word)
 // that is linear, and it needs no 8-bit word number, which would wrap to 0
 // ("the whole text") on a line of 255 words or more.
 //
-// Each run of spaces that follows a byte other than a space leaves one space
-// (a space's Latin text, minus one when the byte before was a space too).
+// Each run of spaces that follows a byte other than a space leaves one space.
 // Between two words that is one space per gap, as a space before every word
-// gives; once both ends are trimmed the two are the same text. Computing the
-// advance instead of branching keeps word boundaries free of mispredictions.
-void TranslitLine(std::string& line)
+// gives; once both ends are trimmed the two are the same text.
+void TranslitLine(std::string& line) { detail::TranslitLineWith(detail::FastestTranslitPath(), line); }
+
+namespace detail {
+
+// The Latin text is written into a buffer kept between calls and then copied
+// into the line, which keeps its own buffer whenever that is big enough.
+// Fresh memory costs a page fault per page on first touch, more than the
+// transliteration itself, so a text of many lines, or one long line
+// transliterated again, allocates nothing. So that a desktop program does
+// not hoard memory, the kept buffer never grows beyond KeptAtMost: it grows
+// to the exact room of a long line, and a longer one gets a buffer of its own
+// that becomes the line's.
+void TranslitLineWith(TranslitPath path, std::string& line)
 {
+    constexpr std::size_t KeptAtMost = std::size_t{32} << 20;
+    constexpr std::size_t CountFrom = std::size_t{1} << 15;
+    constexpr std::size_t ShortRoom = 2 * CountFrom + 2; // enough for any shorter line
+    struct Buffer {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+    };
+    thread_local Buffer kept;
+
     if (line.empty()) {
         return;
     }
-    // Short lines are written into a buffer kept between calls, so that a
-    // text of many lines costs no allocation per line; a long line is
-    // counted first and gets a buffer of its own, which it then keeps.
-    constexpr std::size_t ReusedUpTo = std::size_t{1} << 16;
-    thread_local std::string reused;
-    const char* const last = line.data() + line.size();
-    const bool isShort = line.size() < ReusedUpTo / 2;
-    std::string own;
-    std::string& latin = isShort ? reused : own;
-    const std::size_t room = isShort ? 2 * line.size() + 2 : LatinRoom(line.data(), last);
-    if (latin.size() < room) {
-        latin.resize(room);
-    }
-
-    char* const begin = latin.data();
-    char* out = begin;
-    std::size_t afterSpace = 1; // a space at the start leaves nothing
-    for (const char* in = line.data(); in != last; ++in) {
-        const unsigned char c = Byte(*in);
-        const std::size_t space = IsSpace(c) ? 1 : 0;
-        const detail::LatinText& text = detail::TranslitMap[c];
-        std::memcpy(out, text.bytes, sizeof text.bytes);
-        out += text.length - (space & afterSpace);
-        afterSpace = space;
+    const std::size_t n = line.size();
+    const std::size_t bound = 2 * n + 2; // room for the Latin text of any n bytes
+    if (kept.size < bound) {
+        const std::size_t room = n < CountFrom ? ShortRoom : LatinRoom(path, line.data(), n);
+        if (room > KeptAtMost) {
+            std::string own(room, '\0');
+            char* const end = PutLatinLine(path, line.data(), n, own.data());
+            own.erase(static_cast<std::size_t>(end - own.data()));
+            TrimSpaces(own);
+            line.swap(own);
+            return;
+        }
+        if (kept.size < room) {
+            kept.bytes.reset(); // the old buffer goes before the new one comes
+            kept.bytes.reset(new char[room]);
+            kept.size = room;
+        }
     }
 
     // Words of soft signs alone may leave spaces at either end.
-    const char* first = begin;
-    while (first != out && IsSpace(Byte(*first))) {
+    const char* first = kept.bytes.get();
+    const char* last = PutLatinLine(path, line.data(), n, kept.bytes.get());
+    while (first != last && IsSpace(Byte(*first))) {
         ++first;
     }
-    while (out != first && IsSpace(Byte(out[-1]))) {
-        --out;
+    while (last != first && IsSpace(Byte(last[-1]))) {
+        --last;
     }
-    if (isShort) {
-        line.assign(first, static_cast<std::size_t>(out - first));
-    } else {
-        own.erase(static_cast<std::size_t>(out - begin));
-        own.erase(0, static_cast<std::size_t>(first - begin));
-        line.swap(own);
-    }
+    line.assign(first, static_cast<std::size_t>(last - first));
 }
 
+} // namespace detail
 } // namespace Str

@@ -1,8 +1,26 @@
 #include "conversions/Words.h"
 
+#include "conversions/TranslitSimd.h"
+
 #include <gtest/gtest.h>
 
+using Str::detail::TranslitPath;
+
+namespace Str::detail {
+
+// Names the path in test failures and test names.
+static const char* Name(TranslitPath path)
+{
+    return path == TranslitPath::Scalar ? "Scalar" : "Avx512Vbmi2";
+}
+
+static void PrintTo(TranslitPath path, std::ostream* out) { *out << Name(path); }
+
+} // namespace Str::detail
+
 #include <cstdint>
+#include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -350,6 +368,170 @@ TEST(TranslitLine, LinesOf255WordsOrMoreGetEveryWordOnceInOrder)
         Str::TranslitLine(line);
         EXPECT_EQ(line, expected) << words << " words";
     }
+}
+
+// Every path against the word-by-word definition and against the scalar path.
+class TranslitLinePath : public ::testing::TestWithParam<TranslitPath> {
+protected:
+    void SetUp() override
+    {
+        if (!Str::detail::TranslitPathAvailable(GetParam())) {
+            GTEST_SKIP() << "not available on this processor";
+        }
+    }
+
+    std::string Translit(std::string line, TranslitPath path) const
+    {
+        Str::detail::TranslitLineWith(path, line);
+        return line;
+    }
+
+    // For lines of at most 254 words.
+    void ExpectLikeDefinition(const std::string& line) const
+    {
+        ASSERT_LE(CountWords(line), 254u);
+        const std::string latin = Translit(line, GetParam());
+        ASSERT_EQ(latin, TranslitLineByWords(line)) << Printable(line);
+        ASSERT_EQ(latin, Translit(line, TranslitPath::Scalar)) << Printable(line);
+    }
+
+    static std::string Printable(const std::string& line)
+    {
+        if (line.size() > 400) {
+            return std::to_string(line.size()) + " bytes";
+        }
+        std::string shown = '"' + line + '"';
+        for (char& c : shown) {
+            c = c == '"' || (c >= ' ' && c <= '~') ? c : '.';
+        }
+        return shown;
+    }
+};
+
+// Bytes of every value, spaces and soft signs more often than the rest, so
+// that runs of spaces and words that transliterate to nothing turn up.
+std::string RandomBytes(std::mt19937& random, std::size_t length)
+{
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::string line(length, '\0');
+    for (char& c : line) {
+        const int k = kind(random);
+        c = k < 3 ? ' ' : k == 3 ? '\xFC' : k == 4 ? '\xDC' : static_cast<char>(byte(random));
+    }
+    return line;
+}
+
+TEST_P(TranslitLinePath, MatchesOnRandomLinesOfEveryByteValue)
+{
+    std::mt19937 random(77);
+    for (std::size_t length = 0; length <= 300; ++length) {
+        for (int round = 0; round < 8; ++round) {
+            ExpectLikeDefinition(RandomBytes(random, length));
+        }
+    }
+}
+
+TEST_P(TranslitLinePath, MatchesWithSpaceRunsAroundBlockBoundaries)
+{
+    // Letters of zero, one and two Latin bytes, a byte of each half and a tab.
+    const std::string filler = "\xE0\xFF\xFC\x41\xC9\x09\xB2\xDC\xF7\x7E";
+    for (const std::size_t length : {63u, 64u, 65u, 127u, 128u, 129u, 130u, 191u, 192u, 200u}) {
+        std::string base(length, '\0');
+        for (std::size_t i = 0; i < length; ++i) {
+            base[i] = filler[i % filler.size()];
+        }
+        for (const std::size_t at : {0u, 1u, 62u, 63u, 64u, 65u, 66u, 126u, 127u, 128u, 129u}) {
+            for (std::size_t run = 1; run <= 3 && at + run <= length; ++run) {
+                std::string line = base;
+                line.replace(at, run, run, ' ');
+                ExpectLikeDefinition(line);
+                // The same run after a word of soft signs.
+                if (at > 0) {
+                    line[at - 1] = '\xFC';
+                    ExpectLikeDefinition(line);
+                }
+            }
+        }
+    }
+}
+
+// Lines counted to the exact room, between short lines that reuse a buffer
+// of another size; every word ends at a random byte, so the 254 words of the
+// definition stretch over many kilobytes.
+TEST_P(TranslitLinePath, MatchesOnLongLinesBetweenShortOnes)
+{
+    std::mt19937 random(2024);
+    std::string previous;
+    for (const std::size_t length : {40000u, 70u, 150000u, 3u, 40000u, 100000u, 64u * 1024 + 1}) {
+        std::string line = RandomBytes(random, length);
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == ' ') {
+                line[i] = '\xFC';
+            }
+        }
+        std::uniform_int_distribution<std::size_t> at(0, length - 1);
+        for (int word = 0; word < 200; ++word) {
+            line[at(random)] = ' ';
+        }
+        ExpectLikeDefinition(line);
+        ASSERT_EQ(Translit(previous, GetParam()), Translit(previous, TranslitPath::Scalar));
+        previous = line.substr(0, 90);
+    }
+}
+
+TEST_P(TranslitLinePath, LineBeyondTheKeptBufferGetsABufferOfItsOwn)
+{
+    // 17 Mi two-byte letters need 34 MiB, more than is kept between calls.
+    constexpr std::size_t Letters = std::size_t{17} << 20;
+    std::string line = " \xFC " + std::string(Letters, '\xFF') + "  \xDC ";
+    Str::detail::TranslitLineWith(GetParam(), line);
+    ASSERT_EQ(line.size(), 2 * Letters);
+    EXPECT_EQ(line.find_first_not_of("ja"), std::string::npos);
+    EXPECT_EQ(line.find("jj"), std::string::npos);
+    EXPECT_EQ(line.find("aa"), std::string::npos);
+    EXPECT_EQ(Translit("\xDF  \xFC", GetParam()), "Ja");
+}
+
+// Each buffer is exactly as long as it must be, so that a read or a write
+// past its end shows under AddressSanitizer.
+TEST_P(TranslitLinePath, CountsAndWritesWithinExactBuffers)
+{
+    std::mt19937 random(3);
+    for (std::size_t length = 0; length <= 200; ++length) {
+        const std::string text = RandomBytes(random, length);
+        const std::unique_ptr<char[]> in(new char[length]);
+        std::copy(text.begin(), text.end(), in.get());
+
+        // Every byte's Latin text, but nothing for a space after a space or first.
+        std::size_t latin = 0;
+        std::string expected;
+        for (std::size_t i = 0; i < length; ++i) {
+            const std::string letter = Str::TranslitChar(static_cast<unsigned char>(in[i]));
+            latin += letter.size();
+            expected += in[i] == ' ' && (i == 0 || in[i - 1] == ' ') ? "" : letter;
+        }
+        const std::size_t room = Str::detail::LatinRoom(GetParam(), in.get(), length);
+        ASSERT_EQ(room, latin + 2) << length;
+
+        const std::unique_ptr<char[]> out(new char[room]);
+        const char* const end = Str::detail::PutLatinLine(GetParam(), in.get(), length, out.get());
+        ASSERT_EQ(std::string(out.get(), static_cast<std::size_t>(end - out.get())), expected) << length;
+    }
+}
+
+std::string PathName(const ::testing::TestParamInfo<TranslitPath>& info)
+{
+    return Str::detail::Name(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPaths, TranslitLinePath, ::testing::ValuesIn(Str::detail::AllTranslitPaths),
+                         PathName);
+
+TEST(TranslitLineDispatch, ChoosesAnAvailablePath)
+{
+    EXPECT_TRUE(Str::detail::TranslitPathAvailable(TranslitPath::Scalar));
+    EXPECT_TRUE(Str::detail::TranslitPathAvailable(Str::detail::FastestTranslitPath()));
 }
 
 } // namespace
