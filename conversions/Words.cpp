@@ -191,7 +191,10 @@ void TranslitLineWith(TranslitPath path, std::string& line)
             return;
         }
         if (kept.size < room) {
-            kept.bytes.reset(); // the old buffer goes before the new one comes
+            // The old buffer goes before the new one comes; should the new
+            // one fail, none is kept.
+            kept.bytes.reset();
+            kept.size = 0;
             kept.bytes.reset(new char[room]);
             kept.size = room;
         }
