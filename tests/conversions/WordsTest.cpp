@@ -4,6 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
 using Str::detail::TranslitPath;
 
 namespace Str::detail {
@@ -17,14 +26,6 @@ static const char* Name(TranslitPath path)
 static void PrintTo(TranslitPath path, std::ostream* out) { *out << Name(path); }
 
 } // namespace Str::detail
-
-#include <cstdint>
-#include <memory>
-#include <ostream>
-#include <random>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace {
 
@@ -456,9 +457,9 @@ TEST_P(TranslitLinePath, MatchesWithSpaceRunsAroundBlockBoundaries)
     }
 }
 
-// Lines counted to the exact room, between short lines that reuse a buffer
-// of another size; every word ends at a random byte, so the 254 words of the
-// definition stretch over many kilobytes.
+// Lines counted to their exact room, between short lines that reuse a
+// buffer of another size. Spaces stand only at 200 random places, so that
+// the 254 words the definition can take stretch over many kilobytes.
 TEST_P(TranslitLinePath, MatchesOnLongLinesBetweenShortOnes)
 {
     std::mt19937 random(2024);
@@ -475,7 +476,7 @@ TEST_P(TranslitLinePath, MatchesOnLongLinesBetweenShortOnes)
             line[at(random)] = ' ';
         }
         ExpectLikeDefinition(line);
-        ASSERT_EQ(Translit(previous, GetParam()), Translit(previous, TranslitPath::Scalar));
+        ExpectLikeDefinition(previous);
         previous = line.substr(0, 90);
     }
 }
