@@ -14,6 +14,10 @@ packages=(
     qt6-qpa-plugins qt6-wayland fonts-dejavu-core
     # the end-to-end test and the screenshots: an X server, another clipboard owner, keys from outside
     xvfb xauth xclip xdotool x11-utils libx11-dev
+    # the Wayland smoke test: a compositor and another clipboard owner
+    weston wl-clipboard
+    # the desktop files: the icon's PNG, their validators, the manual pages; the Debian package
+    netpbm desktop-file-utils appstream man-db dpkg-dev
     # the fuzzers: clang with libFuzzer and the sanitizers' run-time, and
     # llvm-symbolizer for readable stack traces
     clang libclang-rt-14-dev llvm
