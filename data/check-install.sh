@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Installs a build tree into a scratch folder, as the Debian package does
+# (prefix /usr), and checks what a desktop will find there: exactly the
+# expected files, a menu entry and metainfo that name the installed program
+# and icon, a 32 × 32 icon with the picture's transparency, and manual pages
+# that man renders without a warning.
+#
+# Usage: data/check-install.sh BUILD-DIR
+set -uo pipefail
+
+build=$1
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+if ! DESTDIR=$root cmake --install "$build" --prefix /usr >"$root.log" 2>&1; then
+    cat "$root.log"; rm -f "$root.log"
+    echo "FAIL: cmake --install"; exit 1
+fi
+rm -f "$root.log"
+usr=$root/usr
+
+expected='bin/glyphmill
+share/applications/glyphmill.desktop
+share/icons/hicolor/32x32/apps/glyphmill.png
+share/icons/hicolor/scalable/apps/glyphmill.svg
+share/man/man1/glyphmill.1.gz
+share/man/ru/man1/glyphmill.1.gz
+share/metainfo/org.example.Glyphmill.metainfo.xml'
+installed=$(cd "$usr" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+[[ $installed == "$expected" ]] ||
+    fail "installed files differ from the expected ones: $(diff <(echo "$expected") <(echo "$installed") | grep '^[<>]' | tr '\n' ' ')"
+
+# The menu entry starts the installed program and shows the installed icon.
+desktop=$usr/share/applications/glyphmill.desktop
+exec_name=$(sed -n 's/^Exec=//p' "$desktop")
+icon_name=$(sed -n 's/^Icon=//p' "$desktop")
+[[ -x $usr/bin/$exec_name ]] || fail "Exec=$exec_name is not an installed program"
+for size in 32x32/apps/$icon_name.png scalable/apps/$icon_name.svg; do
+    [[ -f $usr/share/icons/hicolor/$size ]] || fail "Icon=$icon_name: no hicolor/$size"
+done
+
+# The metainfo names the installed menu entry and program.
+metainfo=$usr/share/metainfo/org.example.Glyphmill.metainfo.xml
+grep -q '<launchable type="desktop-id">glyphmill.desktop</launchable>' "$metainfo" ||
+    fail "the metainfo does not launch glyphmill.desktop"
+grep -q "<binary>$exec_name</binary>" "$metainfo" || fail "the metainfo does not provide $exec_name"
+
+# The PNG icon is the XPM picture: 32 × 32, transparent exactly where the XPM
+# has its colour "None" (the blank).
+png=$usr/share/icons/hicolor/32x32/apps/glyphmill.png
+header=$(pngtopam -alphapam "$png" | head -c 200 | tr -d '\0')
+for field in 'WIDTH 32' 'HEIGHT 32' 'TUPLTYPE RGB_ALPHA'; do
+    grep -qx "$field" <<<"$header" || fail "icon: no '$field' in $(tr '\n' ' ' <<<"$header")"
+done
+xpm_blanks=$(sed -n '/^"[^"]\{32\}",\{0,1\}$/p' "$source_dir/ui/pictures/glyphmill.xpm" | tr -cd ' ' | wc -c)
+png_clear=$(pngtopam -alpha "$png" | pamdepth 255 2>/dev/null | pamtopnm -plain | tail -n +4 |
+    tr -s ' \n' '\n\n' | grep -cx 0)
+[[ $xpm_blanks -gt 0 && $xpm_blanks -eq $png_clear ]] ||
+    fail "icon: $png_clear transparent pixels, the XPM has $xpm_blanks"
+
+# Both manual pages render without a warning and give whatis a NAME line.
+for page in "$usr/share/man/man1/glyphmill.1.gz" "$usr/share/man/ru/man1/glyphmill.1.gz"; do
+    warnings=$(man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+    [[ -z $warnings ]] || fail "${page#"$usr"/}: $warnings"
+    lexgrog "$page" | grep -q '"glyphmill - ' || fail "${page#"$usr"/}: no NAME line for whatis"
+done
+
+if ((failed)); then exit 1; fi
+echo "install tree: $(wc -l <<<"$installed") files, all as expected"
