@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian package on this machine, as a user does, and checks
+# that its dependencies bring in everything the installed program needs.
+#
+# Usage: tests/package/run.sh DEB
+set -uo pipefail
+
+deb=$(realpath "$1")
+failed=0
+fail() { echo "FAIL: package: $*"; failed=1; }
+
+depends=$(dpkg-deb -f "$deb" Depends)
+depends_names=$(sed 's/ ([^)]*)//g; s/, /\n/g' <<<"$depends")
+# dpkg-shlibdeps found the linked libraries; Qt's platform plugins are named
+# by hand, since the program loads them at run time.
+for p in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 libc6 qt6-qpa-plugins; do
+    grep -qxF "$p" <<<"$depends_names" || fail "Depends lacks $p: $depends"
+done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[[ $recommends == *qt6-wayland* ]] || fail "Recommends lacks qt6-wayland: $recommends"
+
+if ((failed)); then exit 1; fi
+
+# --reinstall: the same version may be installed already, from an older build.
+if ! log=$(DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall "$deb" 2>&1); then
+    echo "$log"; echo "FAIL: package: apt-get install $deb"; exit 1
+fi
+
+version=$(dpkg-deb -f "$deb" Version)
+[[ $(dpkg-query -W -f='${Status} ${Version}' glyphmill) == "install ok installed $version" ]] ||
+    fail "dpkg: $(dpkg-query -W -f='${Status} ${Version}' glyphmill)"
+cmp -s <(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/glyphmill) /usr/bin/glyphmill ||
+    fail "/usr/bin/glyphmill is not the program of $deb"
+missing=$(ldd /usr/bin/glyphmill | grep 'not found')
+[[ -z $missing ]] || fail "libraries not found: $missing"
+for plugin in libqxcb.so libqwayland-generic.so; do
+    [[ -n $(find /usr/lib/*/qt6/plugins/platforms -name "$plugin" 2>/dev/null) ]] ||
+        fail "Qt platform plugin $plugin is not installed"
+done
+
+if ((failed)); then exit 1; fi
+echo "ok: package: $(basename "$deb") installed"
