@@ -2,6 +2,9 @@
 # Installs what is missing, then builds and runs every test: the debug build,
 # the AddressSanitizer + UndefinedBehaviorSanitizer build, the end-to-end
 # test of the built program on a virtual X server, and every fuzzer for 30 s.
+# Then it builds the Debian package, installs it on this machine (it stays
+# installed), and runs the end-to-end test and the Wayland smoke test on the
+# installed program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,3 +14,8 @@ cmake --workflow --preset default
 cmake --workflow --preset asan
 bash tests/e2e/run.sh build/default/app/glyphmill build/default/tests/e2e/wm-delete
 bash fuzz/run.sh
+
+deb=$(bash scripts/package.sh)
+bash tests/package/run.sh "$deb"
+bash tests/e2e/run.sh /usr/bin/glyphmill build/default/tests/e2e/wm-delete
+bash tests/wayland/run.sh /usr/bin/glyphmill
