@@ -5,24 +5,48 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "ui/LineBreaks.h"
 
 namespace Glyphmill {
 namespace {
 
-// A block's user state holds the break that follows its line; blocks the
-// user makes get the default state -1, which stands for "\n".
+// A block's user state holds the break that follows its line. Every block
+// the field knows has one; a block the text document has just made has the
+// default state -1 until the field gives it its break.
+constexpr int NewBlock = -1;
+
 LineBreak BreakAfter(const QTextBlock& block)
 {
     const int state = block.userState();
-    return state < 0 ? LineBreak::LF : static_cast<LineBreak>(state);
+    return state == NewBlock ? LineBreak::LF : static_cast<LineBreak>(state);
 }
 
 void SetBreakAfter(QTextBlock block, LineBreak br)
 {
-    block.setUserState(br == LineBreak::LF ? -1 : static_cast<int>(br));
+    block.setUserState(static_cast<int>(br));
+}
+
+std::vector<LineBreak> ReadBreaks(QTextBlock block, int count)
+{
+    std::vector<LineBreak> breaks;
+    breaks.reserve(std::size_t(count));
+    for (int i = 0; i < count && block.isValid(); ++i, block = block.next())
+        breaks.push_back(BreakAfter(block));
+    return breaks;
+}
+
+void WriteBreaks(QTextBlock block, const std::vector<LineBreak>& breaks)
+{
+    for (const LineBreak br : breaks) {
+        if (!block.isValid())
+            return;
+        SetBreakAfter(block, br);
+        block = block.next();
+    }
 }
 
 QTextBlock LineBlock(const QTextDocument& doc, int i, int count)
@@ -128,11 +152,111 @@ MemoField::MemoField(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Only edits that add or remove text count; an empty edit block, a
     // format or a break record changes nothing the user wrote.
-    connect(document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+    connect(document(), &QTextDocument::contentsChange, this, [this](int from, int removed, int added) {
+        trackBreaks(from, added);
         if (removed != 0 || added != 0)
             emit changed();
     });
+    connect(document(), &QTextDocument::undoCommandAdded, this, [this] {
+        ++step_;
+        breakSteps_.resize(step_ - 1); // a new step drops the steps undone before it
+        breakSteps_.emplace_back();
+        newStep_ = true;
+    });
 }
+
+// Called after every change of the document, which spans [from, from +
+// added) of the new text. A block the document has split off a line takes
+// over the line's break, and the line ends with the "\n" that split it;
+// the breaks of the blocks the change made replace, in the field's copy and
+// in the undo step, those of the blocks it removed.
+void MemoField::trackBreaks(int from, int added)
+{
+    QTextDocument& doc = *document();
+    const bool newStep = std::exchange(newStep_, false);
+    const int items = doc.availableUndoSteps();
+    const int itemsBefore = std::exchange(undoItems_, items);
+
+    if (!doc.isUndoAvailable() && !doc.isRedoAvailable()) {
+        // A new document (setPlainText, clear): no history to keep.
+        breakSteps_.clear();
+        step_ = 0;
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+            SetBreakAfter(block, BreakAfter(block));
+        rereadBreaks();
+        return;
+    }
+    if (!newStep && items != itemsBefore) {
+        replayBreaks(items < itemsBefore);
+        return;
+    }
+
+    const QTextBlock firstBlock = doc.findBlock(from);
+    const int first = firstBlock.blockNumber();
+    const int last = doc.findBlock(std::min(from + added, doc.characterCount() - 1)).blockNumber();
+    const int made = last - first;
+    const int removed = made + int(breaks_.size()) - doc.blockCount();
+    if (first < 0 || made < 0 || removed < 0 || std::size_t(first + removed) >= breaks_.size()) {
+        rereadBreaks();
+        return;
+    }
+    QTextBlock block = firstBlock;
+    for (int i = 0; i <= made; ++i, block = block.next()) {
+        if (block.userState() != NewBlock)
+            continue;
+        const QTextBlock line = block.previous();
+        SetBreakAfter(block, line.isValid() ? BreakAfter(line) : LineBreak::LF);
+        if (line.isValid())
+            SetBreakAfter(line, LineBreak::LF);
+    }
+
+    const auto at = breaks_.begin() + first;
+    BreakEdit edit{first, {at, at + removed + 1}, ReadBreaks(firstBlock, made + 1)};
+    applyBreaks(first, edit.before.size(), edit.after, false);
+    // Undo makes anew every block it brings back, so a step that removed
+    // or made blocks is recorded even where the breaks came out the same.
+    if ((removed > 0 || made > 0 || edit.before != edit.after) && step_ > 0) {
+        breakSteps_.resize(std::max(breakSteps_.size(), step_));
+        breakSteps_[step_ - 1].push_back(std::move(edit));
+    }
+}
+
+// After the document has undone or redone one step, puts back the breaks
+// that the step took away or made.
+void MemoField::replayBreaks(bool undo)
+{
+    if (undo && step_ > 0 && step_ <= breakSteps_.size()) {
+        const std::vector<BreakEdit>& edits = breakSteps_[step_ - 1];
+        for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit)
+            applyBreaks(edit->first, edit->after.size(), edit->before, true);
+        --step_;
+    } else if (!undo && step_ < breakSteps_.size()) {
+        ++step_;
+        for (const BreakEdit& edit : breakSteps_[step_ - 1])
+            applyBreaks(edit.first, edit.before.size(), edit.after, true);
+    }
+    if (breaks_.size() != std::size_t(document()->blockCount()))
+        rereadBreaks();
+}
+
+// Puts breaks in place of `replaced` entries from block `first` on, in the
+// copy and, with write, in the blocks' states.
+void MemoField::applyBreaks(int first, std::size_t replaced, const std::vector<LineBreak>& breaks, bool write)
+{
+    if (first < 0 || std::size_t(first) > breaks_.size())
+        return;
+    const auto at = breaks_.begin() + first;
+    breaks_.erase(at, at + std::ptrdiff_t(std::min(replaced, breaks_.size() - std::size_t(first))));
+    breaks_.insert(breaks_.begin() + first, breaks.begin(), breaks.end());
+    if (write)
+        WriteBreaks(document()->findBlockByNumber(first), breaks);
+}
+
+void MemoField::rereadBreaks()
+{
+    breaks_ = ReadBreaks(document()->begin(), document()->blockCount());
+}
+
 
 void MemoField::pasteText(const QString& text)
 {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "conversions/LineList.h"
+#include "ui/LineBreaks.h"
 #include "ui/TextBoundary.h"
 
 namespace Glyphmill {
@@ -89,7 +90,27 @@ signals:
 private:
     friend class MemoLines;
 
+    // The text document keeps each line's break in its block's user state,
+    // which undo and redo do not restore and which Enter leaves on the
+    // first half of a split line. So the field mends the states after each
+    // edit, keeps a copy of every block's break, and records what each undo
+    // step changed.
+    struct BreakEdit {
+        int first;                       // the first block the edit touched
+        std::vector<LineBreak> before;   // the breaks of the blocks it replaced
+        std::vector<LineBreak> after;    // the breaks of the blocks it made
+    };
+    void trackBreaks(int from, int added);
+    void replayBreaks(bool undo);
+    void applyBreaks(int first, std::size_t replaced, const std::vector<LineBreak>& breaks, bool write);
+    void rereadBreaks();
+
     MemoLines lines_{*this};
+    std::vector<LineBreak> breaks_{LineBreak::LF}; // one per block
+    std::vector<std::vector<BreakEdit>> breakSteps_; // one per undo step
+    std::size_t step_ = 0;     // undo steps done and not undone
+    int undoItems_ = 0;        // the document's undo items at the last change
+    bool newStep_ = false;     // the document has just added an undo step
 };
 
 } // namespace Glyphmill
