@@ -6,6 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+// Marks a model's function: libFuzzer does not trace its branches and
+// comparisons, which are nothing to explore and on long inputs cost more
+// than the code under test.
+#define FUZZ_MODEL __attribute__((no_sanitize("coverage")))
+
 namespace Fuzz {
 
 [[noreturn]] inline void Fail(const char* what, std::size_t at)

@@ -2,20 +2,27 @@
 //
 // Input: the word number; a byte whose bit 3 puts the space into the
 // delimiter set and whose bits 0..2 count the delimiter bytes that follow;
-// those bytes; a byte whose bit 0 repeats the text past 32 KiB (the long-line
-// path of TranslitLine); then the text.
+// those bytes; a byte whose low four bits, when they are 0001, repeat the
+// text past 32 KiB (the long-line path of TranslitLine, rarely taken as it
+// is slow); then the text.
 //
 // Oracle: the trims, ExtractWordEx and ExtractWord equal the plain models
-// below; TranslitLine equals a plain split at spaces and, on lines of at most
-// 254 words, its word-by-word definition (ExtractWord with word numbers 1,
-// 2, ..., a space before each word, then TrimSpaces). The strings are made
-// to their exact length, so that AddressSanitizer sees a read past the end.
+// below; TranslitLine, and its inner loop by every path this processor can
+// run, equal a plain split at spaces and, on lines of at most 254 words, its
+// word-by-word definition (ExtractWord with word numbers 1, 2, ..., a space
+// before each word, then TrimSpaces). The strings and buffers are made to
+// their exact length, so that AddressSanitizer sees a read past the end, and
+// the inner loop's output is followed by guard bytes that must stay.
+#include "conversions/TranslitSimd.h"
 #include "conversions/Words.h"
 #include "fuzz/FuzzCheck.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,13 +33,13 @@ using Str::CharSet;
 
 const CharSet SpaceOnly = CharSet().set(' ');
 
-bool In(const CharSet& set, char c)
+FUZZ_MODEL bool In(const CharSet& set, char c)
 {
     return set[static_cast<unsigned char>(c)];
 }
 
 // One pass from each end; the two ends do not affect each other.
-std::string ModelTrim(const CharSet& set, const std::string& s)
+FUZZ_MODEL std::string ModelTrim(const CharSet& set, const std::string& s)
 {
     std::size_t first = 0;
     std::size_t last = s.size();
@@ -82,7 +89,7 @@ Extracted ModelExtractWordEx(const CharSet& delimiters, const std::string& text,
     return result;
 }
 
-std::size_t CountWords(const std::string& line)
+FUZZ_MODEL std::size_t CountWords(const std::string& line)
 {
     std::size_t words = 0;
     for (std::size_t i = 0; i < line.size(); ++i)
@@ -90,16 +97,21 @@ std::size_t CountWords(const std::string& line)
     return words;
 }
 
+FUZZ_MODEL const std::string& LatinOf(char c)
+{
+    static const std::array<std::string, 256> texts = [] {
+        std::array<std::string, 256> latin;
+        for (std::size_t b = 0; b < latin.size(); ++b)
+            latin[b] = Str::TranslitChar(static_cast<unsigned char>(b));
+        return latin;
+    }();
+    return texts[static_cast<unsigned char>(c)];
+}
+
 // Each run of bytes other than the space is a word; the line is a space
 // and the Latin text of each word in turn, trimmed of spaces.
-std::string ModelTranslitLine(const std::string& line)
+FUZZ_MODEL std::string ModelTranslitLine(const std::string& line)
 {
-    static const std::array<std::string, 256> latinOf = [] {
-        std::array<std::string, 256> texts;
-        for (std::size_t c = 0; c < texts.size(); ++c)
-            texts[c] = Str::TranslitChar(static_cast<unsigned char>(c));
-        return texts;
-    }();
     std::string latin;
     latin.reserve(2 * line.size());
     for (std::size_t i = 0; i < line.size(); ++i) {
@@ -107,9 +119,30 @@ std::string ModelTranslitLine(const std::string& line)
             continue;
         if (i == 0 || line[i - 1] == ' ')
             latin += ' ';
-        latin += latinOf[static_cast<unsigned char>(line[i])];
+        latin += LatinOf(line[i]);
     }
     return ModelTrim(SpaceOnly, latin);
+}
+
+// The inner loop's text: every byte's Latin text, but nothing for a space
+// that stands first or follows a space.
+FUZZ_MODEL std::string ModelPutLatinLine(const std::string& line)
+{
+    std::string latin;
+    latin.reserve(2 * line.size());
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != ' ' || (i > 0 && line[i - 1] != ' '))
+            latin += LatinOf(line[i]);
+    }
+    return latin;
+}
+
+FUZZ_MODEL std::size_t ModelLatinRoom(const std::string& line)
+{
+    std::size_t room = 2;
+    for (const char c : line)
+        room += LatinOf(c).size();
+    return room;
 }
 
 // The definition, which stands only while the 8-bit word number does not
@@ -160,17 +193,52 @@ void CheckExtract(const CharSet& delimiters, const std::string& text, std::uint8
     Fuzz::Check(word == (found ? inTrimmed.word : std::string()), "ExtractWord word", number);
 }
 
+// LatinRoom and PutLatinLine of one path, on a copy of the line in a buffer
+// of its exact size, writing into one of exactly LatinRoom bytes and then
+// guard bytes.
+void CheckInnerLoop(Str::detail::TranslitPath path, const std::string& line)
+{
+    constexpr std::size_t Guard = 64;
+    constexpr char GuardByte = '\xA5';
+    const std::size_t n = line.size();
+    const std::unique_ptr<char[]> in(new char[n]);
+    std::copy(line.begin(), line.end(), in.get());
+    const std::size_t room = Str::detail::LatinRoom(path, in.get(), n);
+    Fuzz::Check(room == ModelLatinRoom(line), "LatinRoom", static_cast<std::size_t>(path));
+
+    const std::unique_ptr<char[]> out(new char[room + Guard]);
+    std::memset(out.get(), GuardByte, room + Guard);
+    const char* const end = Str::detail::PutLatinLine(path, in.get(), n, out.get());
+    Fuzz::Check(out.get() <= end && end <= out.get() + room, "PutLatinLine's end",
+                static_cast<std::size_t>(path));
+    const std::string written(out.get(), static_cast<std::size_t>(end - out.get()));
+    Fuzz::Check(written == ModelPutLatinLine(line), "PutLatinLine", static_cast<std::size_t>(path));
+    Fuzz::Check(std::all_of(out.get() + room, out.get() + room + Guard,
+                            [](char c) { return c == GuardByte; }),
+                "PutLatinLine wrote past its room", static_cast<std::size_t>(path));
+}
+
 // The definition costs a copy of the line per word, so a long line is
 // checked against the split at spaces only.
 void CheckTranslitLine(const std::string& line, bool byWords)
 {
+    const std::string expected = ModelTranslitLine(line);
     std::string latin = line;
     Str::TranslitLine(latin);
-    Fuzz::Check(latin == ModelTranslitLine(line), "TranslitLine against the split at spaces",
-                line.size());
+    Fuzz::Check(latin == expected, "TranslitLine against the split at spaces", line.size());
     if (byWords && CountWords(line) <= 254)
         Fuzz::Check(latin == TranslitLineByWords(line),
                     "TranslitLine against its word-by-word definition", line.size());
+
+    for (const Str::detail::TranslitPath path : Str::detail::AllTranslitPaths) {
+        if (!Str::detail::TranslitPathAvailable(path))
+            continue;
+        std::string viaPath = line;
+        Str::detail::TranslitLineWith(path, viaPath);
+        Fuzz::Check(viaPath == expected, "TranslitLine by a path against the split at spaces",
+                    static_cast<std::size_t>(path));
+        CheckInnerLoop(path, line);
+    }
 }
 
 } // namespace
@@ -187,7 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     delimiters.set(' ', (setByte & 0x08) != 0);
     for (int k = setByte & 0x07; k > 0 && bytes != end; --k)
         delimiters.set(static_cast<unsigned char>(*bytes++));
-    const bool lengthen = bytes != end && (*bytes++ & 0x01) != 0;
+    const bool lengthen = bytes != end && (*bytes++ & 0x0F) == 0x01;
     const std::string text(bytes, end);
 
     CheckTrims(delimiters, text);
