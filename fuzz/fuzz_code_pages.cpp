@@ -1,8 +1,9 @@
 // The four code-page passes and the byte-map paths under them.
 //
-// Input: one byte that places the data at an offset of 0..63 from a 64-byte
-// boundary and chooses whether a map of the input's own is tried, then (for
-// that map) 128 bytes giving table[0x80..0xFF], then the data.
+// Input: one byte that places the data 0..63 bytes into a guarded buffer (so
+// that vector blocks start anywhere) and chooses whether a map of the input's
+// own is tried, then (for that map) 128 bytes giving table[0x80..0xFF], then
+// the data.
 //
 // Oracle: each pass keeps the length and gives its one-byte map applied byte
 // by byte; every byte-map path this processor can run gives the plain
