@@ -83,6 +83,18 @@ no_box() { # CAPTION
     ! xdotool search --all --onlyvisible --pid "$app" --name "^$1\$" >/dev/null 2>&1
 }
 
+# Waits for the message box with that caption and closes it with KEY.
+answer_box() { # CAPTION KEY
+    local id
+    id=$(box "$1")
+    if [[ -z $id ]]; then
+        fail "no message box $1"
+        return 1
+    fi
+    key "$id" "$2"
+    until_ok 5 no_box "$1" || fail "the message box $1 stayed"
+}
+
 closes_without_asking() { # [SECONDS]
     "$closer" "$window"
     if ! until_ok "${1:-10}" bash -c "! kill -0 $app 2>/dev/null"; then

@@ -42,24 +42,12 @@ key "$window" F8 # the field now holds unreturned text
 sleep 0.5
 own_clipboard "$work/picture.png" image/png
 key "$window" F5
-info=$(box Information)
-if [[ -z $info ]]; then
-    fail "no message box"
-else
-    key "$info" Return
-    until_ok 5 no_box Information || fail "the message box stayed"
-fi
+answer_box Information Return
 targets | grep -qx image/png || fail "the picture left the clipboard"
 targets | grep -qx UTF8_STRING && fail "text appeared on the clipboard"
 # The flag is still set: a close request asks, and Esc keeps the window.
 "$closer" "$window"
-confirm=$(box Confirm)
-if [[ -z $confirm ]]; then
-    fail "closing did not ask"
-else
-    key "$confirm" Escape
-    until_ok 5 no_box Confirm || fail "the confirmation stayed"
-fi
+answer_box Confirm Escape
 kill -0 "$app" 2>/dev/null || fail "the program ended on Esc"
 # The field still holds the text that F8 took and recoded.
 key "$window" F7
