@@ -4,6 +4,13 @@
 
 int main(int argc, char* argv[])
 {
+    // The toolkit talks to the desktop's session bus (accessibility, menus).
+    // Where no bus address is set, libdbus would start dbus-launch to make a
+    // bus; the program starts no other program, so it looks only for the
+    // user's bus in the runtime folder.
+    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:runtime=yes");
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("glyphmill"));
     QGuiApplication::setDesktopFileName(QStringLiteral("glyphmill"));

@@ -14,6 +14,8 @@ packages=(
     qt6-qpa-plugins qt6-wayland fonts-dejavu-core
     # the end-to-end test and the screenshots: an X server, another clipboard owner, keys from outside
     xvfb xauth xclip xdotool x11-utils libx11-dev
+    # the security test: the program's system calls, and the process under the tracer
+    strace procps
     # the Wayland smoke test: a compositor and another clipboard owner
     weston wl-clipboard
     # the desktop files: the icon's PNG, their validators, the manual pages; the Debian package
