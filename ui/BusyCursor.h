@@ -1,4 +1,4 @@
-// Shows the busy cursor while a pass over a big text runs, and restores the
+// Shows the busy cursor while a command works on a big text, and restores the
 // cursor on every way out of the scope.
 #pragma once
 

@@ -257,6 +257,7 @@ bool TForm1::takeFromClipboard()
 
 void TForm1::returnToClipboard()
 {
+    const BusyCursor busy(Memo1->document()->characterCount());
     Memo1->selectAll();
     Clipboard::SetText(Memo1->text());
     Unclaimed = false;
@@ -266,6 +267,8 @@ void TForm1::TakeAndRecode(bool returnToClipboard)
 {
     if (!takeFromClipboard())
         return;
+    // One busy cursor from the end of the take to the end of the return.
+    const BusyCursor busy(Memo1->document()->characterCount());
     RecodeLines();
     if (returnToClipboard)
         this->returnToClipboard();
@@ -293,12 +296,14 @@ void TForm1::Clipboard3Click()
 
 void TForm1::Clipboard5Click()
 {
+    const BusyCursor busy(Memo1->document()->characterCount());
     Memo1->lines().clear();
     returnToClipboard();
 }
 
 void TForm1::N6Click()
 {
+    const BusyCursor busy(Memo1->document()->characterCount());
     Memo1->lines().clear();
     Unclaimed = false;
 }
@@ -328,6 +333,7 @@ void TForm1::N17Click()
 
 void TForm1::SpeedButton1Click()
 {
+    const BusyCursor busy(Memo1->document()->characterCount());
     const MemoField::EditBlock oneUndoStep(*Memo1);
     Str::TStrings& lines = Memo1->lines();
     lines.clear();

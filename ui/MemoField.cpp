@@ -49,13 +49,6 @@ void WriteBreaks(QTextBlock block, const std::vector<LineBreak>& breaks)
     }
 }
 
-QTextBlock LineBlock(const QTextDocument& doc, int i, int count)
-{
-    if (i < 0 || i >= count)
-        throw std::out_of_range("line index out of range");
-    return doc.findBlockByNumber(i);
-}
-
 } // namespace
 
 int MemoLines::count() const
@@ -68,9 +61,33 @@ int MemoLines::count() const
     return n;
 }
 
+// Passes read and replace the lines in order, so the block of the line
+// after the last one found is its next(); any other line is looked up.
+QTextBlock MemoLines::lineBlock(int i) const
+{
+    if (i < 0 || i >= count())
+        throw std::out_of_range("line index out of range");
+    if (knownBlock_.isValid() && i != knownLine_) {
+        if (i == knownLine_ + 1)
+            knownBlock_ = knownBlock_.next();
+        else
+            knownBlock_ = QTextBlock();
+    }
+    if (!knownBlock_.isValid())
+        knownBlock_ = field_.document()->findBlockByNumber(i);
+    knownLine_ = i;
+    Q_ASSERT(knownBlock_.blockNumber() == i);
+    return knownBlock_;
+}
+
+void MemoLines::forgetBlocks()
+{
+    knownBlock_ = QTextBlock();
+}
+
 std::string MemoLines::get(int i) const
 {
-    const QTextBlock block = LineBlock(*field_.document(), i, count());
+    const QTextBlock block = lineBlock(i);
     std::string bytes = EncodeCp1251(block.text(), &foreign_);
     foreignLine_ = i;
     gotSize_ = bytes.size();
@@ -113,23 +130,29 @@ ForeignChars MemoLines::takeForeign(int i, const std::string& s) const
 
 void MemoLines::replace(int i, const std::string& s)
 {
-    const QTextBlock block = LineBlock(*field_.document(), i, count());
+    const QTextBlock block = lineBlock(i);
     const ForeignChars foreign = takeForeign(i, s);
     const QString text = DecodeCp1251(s, &foreign);
 
+    // Inside an edit block the cursor moves by position alone: moving it by
+    // a block's end, or outside an edit block, lays the line out first.
     QTextCursor cursor(block);
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.beginEditBlock();
+    cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
     cursor.insertText(text);
+    cursor.endEditBlock();
     emit field_.changed();
 }
 
 void MemoLines::clear()
 {
+    forgetBlocks();
     field_.clearText();
 }
 
 void MemoLines::append(const std::string& s)
 {
+    forgetBlocks();
     QTextDocument& doc = *field_.document();
     QTextCursor cursor(&doc);
     cursor.movePosition(QTextCursor::End);
@@ -150,9 +173,15 @@ MemoField::MemoField(QWidget* parent)
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Cyrillic and Latin text needs no shaping; skipping it makes laying out
+    // a line a quarter cheaper, and a long line is laid out whole on every edit.
+    QFont plain = font();
+    plain.setStyleStrategy(QFont::PreferNoShaping);
+    setFont(plain);
     // Only edits that add or remove text count; an empty edit block, a
     // format or a break record changes nothing the user wrote.
     connect(document(), &QTextDocument::contentsChange, this, [this](int from, int removed, int added) {
+        lines_.forgetBlocks();
         trackBreaks(from, added);
         if (removed != 0 || added != 0)
             emit changed();
@@ -257,10 +286,10 @@ void MemoField::rereadBreaks()
     breaks_ = ReadBreaks(document()->begin(), document()->blockCount());
 }
 
-
 void MemoField::pasteText(const QString& text)
 {
     const SplitText split = SplitLines(text);
+    lines_.forgetBlocks();
 
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
@@ -310,6 +339,7 @@ QString MemoField::textBetween(int from, int to) const
 
 void MemoField::clearText()
 {
+    lines_.forgetBlocks();
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);

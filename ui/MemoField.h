@@ -6,6 +6,7 @@
 
 #include <QPlainTextEdit>
 #include <QString>
+#include <QTextBlock>
 #include <QTextCursor>
 
 #include <cstddef>
@@ -32,12 +33,19 @@ public:
     void clear() override;
     void append(const std::string& s) override;
 
+    // Drops the block remembered for the next line; every edit that adds
+    // or removes blocks calls it.
+    void forgetBlocks();
+
 private:
+    QTextBlock lineBlock(int i) const;
     ForeignChars takeForeign(int i, const std::string& s) const;
 
     // What get() took out of the line it last read: the line's index, its
     // length in bytes, and where each placeholder byte stood.
     MemoField& field_;
+    mutable int knownLine_ = -1;
+    mutable QTextBlock knownBlock_;
     mutable int foreignLine_ = -1;
     mutable std::size_t gotSize_ = 0;
     mutable ForeignChars foreign_;

@@ -1,0 +1,209 @@
+// The main window on texts past the busy-cursor threshold: a pass over such
+// a field is still one undo step that keeps every line's own break, the
+// busy cursor shows while each command works and is gone afterwards, and
+// the field's line list finds its lines whatever order they are asked in.
+#include <QAction>
+#include <QClipboard>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QToolButton>
+
+#include "app/Startup.h"
+#include "conversions/CodePages.h"
+#include "ui/BusyCursor.h"
+#include "ui/MemoField.h"
+#include "WindowTestSupport.h"
+
+using namespace Glyphmill;
+using namespace TestSupport;
+
+namespace {
+
+// Russian lines, one in seven with a character that Windows-1251 lacks,
+// separated by LF, CR LF and a lone CR in turn, until the text is past the
+// busy-cursor threshold also in the field, where a CR LF is one character;
+// it ends with a break.
+QString BigText()
+{
+    static const QString text = [] {
+        const QStringList words = {QStringLiteral("Съешь"), QStringLiteral("же"), QStringLiteral("ещё"),
+                                   QStringLiteral("этих"), QStringLiteral("мягких"), QStringLiteral("булок")};
+        const QStringView breaks[] = {u"\n", u"\r\n", u"\r"};
+        QString t;
+        for (int line = 0; t.size() <= BusyCursor::Threshold * 11 / 10; ++line) {
+            for (int w = 0; w < 6; ++w)
+                t += words[(line + w) % 6] + QLatin1Char(' ');
+            if (line % 7 == 0)
+                t += QStringLiteral("é✓😀");
+            t += breaks[line % 3];
+        }
+        return t;
+    }();
+    return text;
+}
+
+} // namespace
+
+class BigTextTest : public QObject {
+    Q_OBJECT
+
+    Program program;
+    TForm1* form = nullptr;
+
+    void fillField(const QString& text)
+    {
+        form->Memo1->clear();
+        form->Memo1->pasteText(text);
+    }
+
+private slots:
+    // One window for every case: each starts from an empty field.
+    void initTestCase()
+    {
+        program = StartProgram();
+        form = program.Form1.get();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+    }
+
+    void init()
+    {
+        form->Memo1->clear();
+        SetClipboard(ClipKind::Nothing);
+    }
+
+    void cleanup()
+    {
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    void cleanupTestCase()
+    {
+        form->Unclaimed = false;
+        program = {};
+    }
+
+    void passOverABigFieldIsOneUndoStepKeepingTheBreaks_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("recode") << "KOI8RWINDOWS1" << Through(Str::KoiToWin, BigText());
+        QTest::newRow("decrypt of a text never encrypted") << "N17" << QString();
+        QTest::newRow("encrypt") << "N16" << QString();
+    }
+
+    void passOverABigFieldIsOneUndoStepKeepingTheBreaks()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, expected);
+        const QString text = BigText();
+        fillField(text);
+        const int lines = form->Memo1->lineCount();
+        form->Unclaimed = false;
+
+        form->findChild<QAction*>(command)->trigger();
+        const QString passed = form->Memo1->text();
+        QVERIFY(passed != text);
+        if (!expected.isEmpty())
+            QCOMPARE(passed, expected);
+        QCOMPARE(form->Memo1->lineCount(), lines);
+        // Every line keeps its own break, and the breaks keep their places.
+        QCOMPARE(passed.count(QLatin1Char('\r')), text.count(QLatin1Char('\r')));
+        QCOMPARE(passed.count(QLatin1Char('\n')), text.count(QLatin1Char('\n')));
+        QVERIFY(form->Unclaimed);
+
+        form->Memo1->undo();
+        QCOMPARE(form->Memo1->text(), text);
+        form->Memo1->redo();
+        QCOMPARE(form->Memo1->text(), passed);
+    }
+
+    void encryptThenDecryptGivesABigTextBack()
+    {
+        fillField(BigText());
+        form->N16->trigger();
+        form->N17->trigger();
+        QCOMPARE(form->Memo1->text(), BigText());
+    }
+
+    void busyCursorShowsWhileABigCommandWorks_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("big");
+        for (const char* command : {"Clipboard2", "Clipboard6", "N2", "KOI8RWINDOWS1", "Clipboard3", "N16",
+                                    "N17", "N6", "Clipboard5", "SpeedButton1"}) {
+            QTest::addRow("%s, big", command) << command << true;
+            QTest::addRow("%s, small", command) << command << false;
+        }
+    }
+
+    void busyCursorShowsWhileABigCommandWorks()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, big);
+        const QString text = big ? BigText() : QStringLiteral("мало\r\n");
+        fillField(text);
+        SetClipboard(ClipKind::Text, text);
+
+        // The field's change and the clipboard's are the moments inside the
+        // commands where the cursor can be seen.
+        QList<Qt::CursorShape> seen;
+        const auto look = [&seen] {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            seen << (cursor != nullptr ? cursor->shape() : Qt::ArrowCursor);
+        };
+        const QMetaObject::Connection edits = connect(form->Memo1, &MemoField::changed, this, look);
+        const QMetaObject::Connection returns =
+            connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, look);
+
+        if (command == QLatin1String("SpeedButton1"))
+            QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
+        else
+            form->findChild<QAction*>(command)->trigger();
+        disconnect(edits);
+        disconnect(returns);
+
+        QVERIFY(!seen.isEmpty());
+        for (const Qt::CursorShape shape : seen)
+            QCOMPARE(shape, big ? Qt::WaitCursor : Qt::ArrowCursor);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    void lineListFindsItsLinesInAnyOrder()
+    {
+        fillField(QStringLiteral("zero\r\none\ntwo\rthree\r\nfour\r\n"));
+        Str::TStrings& lines = form->Memo1->lines();
+        {
+            const MemoField::EditBlock oneStep(*form->Memo1);
+            QCOMPARE(lines.get(3), std::string("three"));
+            lines.replace(3, "THREE");
+            QCOMPARE(lines.get(4), std::string("four"));
+            QCOMPARE(lines.get(1), std::string("one"));
+            lines.replace(0, "ZERO");
+            QCOMPARE(lines.get(1), std::string("one"));
+            QCOMPARE(lines.get(2), std::string("two"));
+        }
+        // A line the user adds moves the lines after it.
+        QTextCursor caret(form->Memo1->document()->findBlockByNumber(1));
+        form->Memo1->setTextCursor(caret);
+        QTest::keyClick(form->Memo1, Qt::Key_Return);
+        QCOMPARE(lines.get(2), std::string("one"));
+        QCOMPARE(lines.get(3), std::string("two"));
+        {
+            // So do lines cleared and appended inside one edit.
+            const MemoField::EditBlock oneStep(*form->Memo1);
+            QCOMPARE(lines.get(0), std::string("ZERO"));
+            lines.clear();
+            lines.append("a");
+            lines.append("b");
+            QCOMPARE(lines.get(1), std::string("b"));
+            QCOMPARE(lines.get(0), std::string("a"));
+        }
+        QCOMPARE(form->Memo1->text(), QStringLiteral("a\nb\n"));
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, lines.get(2));
+    }
+};
+
+QTEST_MAIN(BigTextTest)
+#include "BigTextTest.moc"
