@@ -11,9 +11,11 @@
 #include <QTextDocument>
 #include <QToolButton>
 
+#include <array>
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -337,6 +339,7 @@ public:
     {
         const Action action = RandomAction(random_);
         trace_.push_back(QString::number(index) + QLatin1Char(' ') + Utf8(Name(action)));
+        ++done_[std::size_t(action)];
         if (trace_.size() > 12)
             trace_.pop_front();
         QString problem = perform(action);
@@ -351,6 +354,15 @@ public:
     }
 
     // Closes the window at the end of the run, answering "OK" if it asks.
+    // How many steps of each action the run did.
+    QString summary() const
+    {
+        QStringList counts;
+        for (std::size_t a = 0; a < done_.size(); ++a)
+            counts << QStringLiteral("%1 %2").arg(Utf8(Name(Action(a)))).arg(done_[a]);
+        return QStringLiteral("seed %1: ").arg(seed_) + counts.join(QStringLiteral(", "));
+    }
+
     QString finish()
     {
         return close(QStringLiteral("OK"));
@@ -673,6 +685,7 @@ private:
     Program program_;
     TForm1* form_ = nullptr;
     std::deque<QString> trace_;
+    std::array<int, std::size(Actions)> done_{};
 
     SplitText field_;
     Clip clip_;
@@ -706,6 +719,7 @@ private slots:
             const QString problem = run.step(i);
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
         }
+        qInfo().noquote() << run.summary();
         const QString problem = run.finish();
         QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("seed %1, closing: %2").arg(seed).arg(problem)));
     }
