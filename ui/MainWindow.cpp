@@ -240,7 +240,12 @@ void TForm1::KOI8RWINDOWS1Click()
     RecodeLines();
 }
 
-bool TForm1::takeFromClipboard()
+namespace {
+
+// Takes the clipboard's text into the form's field. A pass, when given,
+// runs over the lines on their way in, so that the take and the pass are
+// one edit and one undo step. False when the clipboard offers no text.
+bool Take(TForm1& form, const std::function<void(Str::TStrings&)>& pass)
 {
     if (!Clipboard::OffersText()) {
         ShowInformation(Utf8(Texts::NotText));
@@ -248,11 +253,18 @@ bool TForm1::takeFromClipboard()
     }
     const QString text = Clipboard::Text();
     const BusyCursor busy(text.size());
-    const MemoField::EditBlock oneUndoStep(*Memo1);
-    Memo1->lines().clear();
-    Memo1->pasteText(text);
-    Unclaimed = true;
+    const MemoField::EditBlock oneUndoStep(*form.Memo1);
+    form.Memo1->lines().clear();
+    form.Memo1->pasteText(text, pass);
+    form.Unclaimed = true;
     return true;
+}
+
+} // namespace
+
+bool TForm1::takeFromClipboard()
+{
+    return Take(*this, nullptr);
 }
 
 void TForm1::returnToClipboard()
@@ -265,11 +277,13 @@ void TForm1::returnToClipboard()
 
 void TForm1::TakeAndRecode(bool returnToClipboard)
 {
-    if (!takeFromClipboard())
+    // The recode pass runs over the clipboard's lines on their way into the
+    // field, so that no line is written into the field twice.
+    const auto recode = [this](Str::TStrings& lines) {
+        Glyphmill::RecodeLines(lines, [this] { return RecodeMode(); });
+    };
+    if (!Take(*this, recode))
         return;
-    // One busy cursor from the end of the take to the end of the return.
-    const BusyCursor busy(Memo1->document()->characterCount());
-    RecodeLines();
     if (returnToClipboard)
         this->returnToClipboard();
 }

@@ -49,6 +49,43 @@ void WriteBreaks(QTextBlock block, const std::vector<LineBreak>& breaks)
     }
 }
 
+// The lines of a text on its way into the field, as a line list that
+// counts, reads and replaces them as the field's own list would.
+class TextLines final : public Str::TStrings {
+public:
+    explicit TextLines(SplitText& split) : split_(split) {}
+
+    // An empty piece after the last break is no line.
+    int count() const override
+    {
+        return int(split_.lines.size()) - (split_.lines.back().isEmpty() ? 1 : 0);
+    }
+    std::string get(int i) const override { return codec_.encode(i, split_.lines[line(i)]); }
+    void replace(int i, const std::string& s) override { split_.lines[line(i)] = codec_.decode(i, s); }
+    void clear() override { split_ = SplitText{{QString()}, {}}; }
+    void append(const std::string& s) override
+    {
+        if (!split_.lines.back().isEmpty()) {
+            split_.breaks.push_back(LineBreak::LF);
+            split_.lines.append(QString());
+        }
+        split_.lines.back() = DecodeCp1251(s);
+        split_.breaks.push_back(LineBreak::LF);
+        split_.lines.append(QString());
+    }
+
+private:
+    qsizetype line(int i) const
+    {
+        if (i < 0 || i >= count())
+            throw std::out_of_range("line index out of range");
+        return i;
+    }
+
+    SplitText& split_;
+    mutable LineCodec codec_;
+};
+
 } // namespace
 
 int MemoLines::count() const
@@ -85,10 +122,9 @@ void MemoLines::forgetBlocks()
     knownBlock_ = QTextBlock();
 }
 
-std::string MemoLines::get(int i) const
+std::string LineCodec::encode(int i, QStringView line)
 {
-    const QTextBlock block = lineBlock(i);
-    std::string bytes = EncodeCp1251(block.text(), &foreign_);
+    std::string bytes = EncodeCp1251(line, &foreign_);
     foreignLine_ = i;
     gotSize_ = bytes.size();
     placeholders_.clear();
@@ -99,12 +135,18 @@ std::string MemoLines::get(int i) const
     return bytes;
 }
 
+QString LineCodec::decode(int i, const std::string& bytes)
+{
+    const ForeignChars foreign = takeForeign(i, bytes);
+    return DecodeCp1251(bytes, &foreign);
+}
+
 // The characters to put back into the bytes that replace line i. A pass
 // that keeps the length (the code pages, the cipher) keeps every byte's
 // place, so each character returns to its own position, and a placeholder
 // byte that the pass made itself (decrypting can) reads as U+001A. A pass
 // that changes the length keeps the order of the bytes it does not touch.
-ForeignChars MemoLines::takeForeign(int i, const std::string& s) const
+ForeignChars LineCodec::takeForeign(int i, const std::string& bytes)
 {
     ForeignChars foreign;
     if (foreignLine_ != i || foreign_.chars.empty()) {
@@ -112,12 +154,12 @@ ForeignChars MemoLines::takeForeign(int i, const std::string& s) const
         return foreign;
     }
     foreignLine_ = -1;
-    if (s.size() != gotSize_)
+    if (bytes.size() != gotSize_)
         return std::move(foreign_);
 
     auto next = placeholders_.begin();
-    for (std::size_t p = s.find(ForeignPlaceholder); p != std::string::npos;
-         p = s.find(ForeignPlaceholder, p + 1)) {
+    for (std::size_t p = bytes.find(ForeignPlaceholder); p != std::string::npos;
+         p = bytes.find(ForeignPlaceholder, p + 1)) {
         while (next != placeholders_.end() && *next < p)
             ++next;
         if (next != placeholders_.end() && *next == p)
@@ -128,11 +170,15 @@ ForeignChars MemoLines::takeForeign(int i, const std::string& s) const
     return foreign;
 }
 
+std::string MemoLines::get(int i) const
+{
+    return codec_.encode(i, lineBlock(i).text());
+}
+
 void MemoLines::replace(int i, const std::string& s)
 {
     const QTextBlock block = lineBlock(i);
-    const ForeignChars foreign = takeForeign(i, s);
-    const QString text = DecodeCp1251(s, &foreign);
+    const QString text = codec_.decode(i, s);
 
     // Inside an edit block the cursor moves by position alone: moving it by
     // a block's end, or outside an edit block, lays the line out first.
@@ -286,9 +332,13 @@ void MemoField::rereadBreaks()
     breaks_ = ReadBreaks(document()->begin(), document()->blockCount());
 }
 
-void MemoField::pasteText(const QString& text)
+void MemoField::pasteText(const QString& text, const std::function<void(Str::TStrings&)>& pass)
 {
-    const SplitText split = SplitLines(text);
+    SplitText split = SplitLines(text);
+    if (pass) {
+        TextLines lines(split);
+        pass(lines);
+    }
     lines_.forgetBlocks();
 
     QTextCursor cursor = textCursor();

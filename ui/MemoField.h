@@ -10,6 +10,7 @@
 #include <QTextCursor>
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "conversions/LineList.h"
@@ -20,9 +21,26 @@ namespace Glyphmill {
 
 class MemoField;
 
-// The field's lines seen as byte strings. get() and replace() cross the
-// encoding boundary; characters that Windows-1251 lacks, taken out by get(),
-// are put back in place by the replace() of the same line.
+// Carries the lines of a line list across the encoding boundary and back:
+// encode() takes out the characters that Windows-1251 lacks, and the
+// decode() of the same line puts them back in place.
+class LineCodec {
+public:
+    std::string encode(int i, QStringView line);
+    QString decode(int i, const std::string& bytes);
+
+private:
+    ForeignChars takeForeign(int i, const std::string& bytes);
+
+    // What encode() took out of the line it last read: the line's index, its
+    // length in bytes, and where each placeholder byte stood.
+    int foreignLine_ = -1;
+    std::size_t gotSize_ = 0;
+    ForeignChars foreign_;
+    std::vector<std::size_t> placeholders_;
+};
+
+// The field's lines seen as byte strings, through a LineCodec.
 class MemoLines final : public Str::TStrings {
 public:
     explicit MemoLines(MemoField& field) : field_(field) {}
@@ -39,17 +57,12 @@ public:
 
 private:
     QTextBlock lineBlock(int i) const;
-    ForeignChars takeForeign(int i, const std::string& s) const;
 
-    // What get() took out of the line it last read: the line's index, its
-    // length in bytes, and where each placeholder byte stood.
     MemoField& field_;
+    mutable LineCodec codec_;
+    // The line last found, from which a pass goes on to the next one.
     mutable int knownLine_ = -1;
     mutable QTextBlock knownBlock_;
-    mutable int foreignLine_ = -1;
-    mutable std::size_t gotSize_ = 0;
-    mutable ForeignChars foreign_;
-    mutable std::vector<std::size_t> placeholders_;
 };
 
 class MemoField final : public QPlainTextEdit {
@@ -62,8 +75,10 @@ public:
     int lineCount() const { return lines_.count(); }
 
     // Inserts text at the caret, replacing the selection, keeping each of
-    // its line breaks for text().
-    void pasteText(const QString& text);
+    // its line breaks for text(). A pass, when given, first runs over the
+    // text's lines as a line list (through a LineCodec, like lines()), so
+    // that they come into the field passed, in the same edit.
+    void pasteText(const QString& text, const std::function<void(Str::TStrings&)>& pass = nullptr);
     // The whole text, each line followed by its own break; a line typed by
     // the user has "\n".
     QString text() const;

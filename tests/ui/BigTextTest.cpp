@@ -11,6 +11,7 @@
 
 #include "app/Startup.h"
 #include "conversions/CodePages.h"
+#include "conversions/LineList.h"
 #include "ui/BusyCursor.h"
 #include "ui/MemoField.h"
 #include "WindowTestSupport.h"
@@ -117,6 +118,40 @@ private slots:
         QCOMPARE(form->Memo1->text(), text);
         form->Memo1->redo();
         QCOMPARE(form->Memo1->text(), passed);
+    }
+
+    // F8 and F5 recode the lines on their way into the field: the take and
+    // the pass are one undo step, which gives back the field as it was.
+    void takeAndRecodeIsOneUndoStep()
+    {
+        const QString old = QStringLiteral("старый\r\nтекст\r");
+        fillField(old);
+        SetClipboard(ClipKind::Text, Through(Str::WinToKoi, BigText()));
+        form->Clipboard6->trigger();
+        QCOMPARE(form->Memo1->text(), BigText());
+        form->Memo1->undo();
+        QCOMPARE(form->Memo1->text(), old);
+        form->Memo1->redo();
+        QCOMPARE(form->Memo1->text(), BigText());
+    }
+
+    void pasteRunsAPassOverTheTextsLines()
+    {
+        form->Memo1->pasteText(QStringLiteral("один\r\né два\rтри"), [](Str::TStrings& lines) {
+            QCOMPARE(lines.count(), 3);
+            lines.replace(1, lines.get(1) + "!");
+            lines.append(EncodeCp1251(u"четыре", nullptr));
+        });
+        QCOMPARE(form->Memo1->text(), QStringLiteral("один\r\né два!\rтри\nчетыре\n"));
+
+        form->Memo1->clear();
+        form->Memo1->pasteText(QStringLiteral("а\r\n"), [](Str::TStrings& lines) {
+            QCOMPARE(lines.count(), 1); // the empty piece after the last break is no line
+            QVERIFY_THROWS_EXCEPTION(std::out_of_range, lines.get(1));
+            lines.clear();
+            lines.append("b");
+        });
+        QCOMPARE(form->Memo1->text(), QStringLiteral("b\n"));
     }
 
     void encryptThenDecryptGivesABigTextBack()
