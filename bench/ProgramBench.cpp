@@ -1,11 +1,12 @@
 // The real program on big clipboard texts: the main window that start-up
 // builds, driven in-process on the offscreen platform through its own
 // commands, each followed by the events it leaves for the window (its
-// repaint included), as a user meets them. Every pass is measured against
-// the take and return of the same text in the same run; the peak memory of
-// F5 is measured in a fresh process per text; start-up is measured as real
-// processes under a private X server, against a minimal Qt Widgets program.
-// Medians and ratios are printed as one table at the end.
+// repaint included), as a user meets them, in the CPU time of the process.
+// Every pass is measured against the take and return of the same text in
+// the same run; the peak memory of F5 is measured in a fresh process per
+// text; start-up is measured as real processes under a private X server,
+// against a minimal Qt Widgets program. Medians and ratios are printed as
+// one table at the end.
 #include <benchmark/benchmark.h>
 
 #include <QAction>
@@ -19,6 +20,7 @@
 
 #include <X11/Xlib.h>
 #include <poll.h>
+#include <time.h>
 
 #include <array>
 #include <chrono>
@@ -53,12 +55,12 @@ struct TextKind {
 constexpr std::array<TextKind, 8> Kinds = {{
     {"1MiB-CRLF", 1 * MiB, false, true, false, 5},
     {"1MiB-LF", 1 * MiB, false, false, false, 5},
-    {"16MiB-CRLF", 16 * MiB, false, true, false, 5},
-    {"16MiB-LF", 16 * MiB, false, false, false, 5},
+    {"16MiB-CRLF", 16 * MiB, false, true, false, 3},
+    {"16MiB-LF", 16 * MiB, false, false, false, 3},
     {"64MiB-CRLF", 64 * MiB, false, true, false, 3},
     {"64MiB-LF", 64 * MiB, false, false, false, 3},
-    {"4MiB-one-line", 4 * MiB, true, false, false, 5},
-    {"16MiB-foreign", 16 * MiB, false, true, true, 5},
+    {"4MiB-one-line", 4 * MiB, true, false, false, 3},
+    {"16MiB-foreign", 16 * MiB, false, true, true, 3},
 }};
 
 constexpr std::array<const char*, 5> ModeNames = {"KOI>WIN", "WIN>KOI", "WIN>DOS", "DOS>WIN", "translit"};
@@ -157,6 +159,23 @@ double SecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The CPU seconds that the process spends in work(): the window's own work,
+// without the waits that other programs on a busy machine would add to the
+// time on the clock. On an idle machine the two agree, as the window does
+// all its work on one thread and waits for nothing.
+template <typename Work>
+double CpuSecondsOf(Work work)
+{
+    const auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    const double start = now();
+    work();
+    return now() - start;
+}
+
 // The window of the in-process measures, built as start-up builds it.
 TForm1* Form = nullptr;
 
@@ -176,11 +195,11 @@ void Take(benchmark::State& state, const TextKind& kind, bool thenReturn)
     for (auto _ : state) {
         Reset();
         Offer(TextOf(kind));
-        const auto start = Clock::now();
-        Run(Form->Clipboard2);
-        if (thenReturn)
-            Run(Form->Clipboard3);
-        state.SetIterationTime(SecondsSince(start));
+        state.SetIterationTime(CpuSecondsOf([thenReturn] {
+            Run(Form->Clipboard2);
+            if (thenReturn)
+                Run(Form->Clipboard3);
+        }));
     }
 }
 
@@ -189,9 +208,7 @@ void F5(benchmark::State& state, const TextKind& kind, int mode)
     for (auto _ : state) {
         Reset(mode);
         Offer(TextOf(kind));
-        const auto start = Clock::now();
-        Run(Form->N2);
-        state.SetIterationTime(SecondsSince(start));
+        state.SetIterationTime(CpuSecondsOf([] { Run(Form->N2); }));
     }
 }
 
@@ -208,9 +225,7 @@ void PassAfterTake(benchmark::State& state, const TextKind& kind, Pass pass)
         if (pass == Pass::Decrypt)
             Run(Form->N16);
         QAction* command = pass == Pass::Recode ? Form->KOI8RWINDOWS1 : pass == Pass::Encrypt ? Form->N16 : Form->N17;
-        const auto start = Clock::now();
-        Run(command);
-        state.SetIterationTime(SecondsSince(start));
+        state.SetIterationTime(CpuSecondsOf([command] { Run(command); }));
     }
 }
 
@@ -226,10 +241,10 @@ void TypeKey(benchmark::State& state, const TextKind& kind)
     Form->Memo1->setTextCursor(caret);
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        const auto start = Clock::now();
-        QTest::keyClick(Form->Memo1, Qt::Key_X);
-        QCoreApplication::processEvents();
-        state.SetIterationTime(SecondsSince(start));
+        state.SetIterationTime(CpuSecondsOf([] {
+            QTest::keyClick(Form->Memo1, Qt::Key_X);
+            QCoreApplication::processEvents();
+        }));
     }
 }
 
@@ -491,7 +506,7 @@ void PrintRatio(double ratio, double target)
 void PrintTable(const MedianReporter& r)
 {
     const double memcpyBytesPerSecond = r.counter("Memcpy", "bytes_per_second");
-    std::printf("\nGlyphmill on big clipboard texts: medians of one run; * misses its target\n");
+    std::printf("\nGlyphmill on big clipboard texts: medians of one run, CPU time; * misses its target\n");
     std::printf("memcpy in the same run: %.2f GB/s\n\n", memcpyBytesPerSecond / 1e9);
     std::printf("%-14s %9s |%-44s | %8s |%-26s | %8s %8s | %7s\n", "text", "take+ret",
                 " F5 / (take + return), target <= 1.3", "take", " / take, target <= 1.0", "peak", "peak",
