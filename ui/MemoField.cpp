@@ -120,11 +120,14 @@ QTextBlock MemoLines::lineBlock(int i) const
 void MemoLines::forgetBlocks()
 {
     knownBlock_ = QTextBlock();
+    codec_.forgetRead();
 }
 
 std::string LineCodec::encode(int i, QStringView line)
 {
     std::string bytes = EncodeCp1251(line, &foreign_);
+    readLine_ = i;
+    read_ = bytes;
     foreignLine_ = i;
     gotSize_ = bytes.size();
     placeholders_.clear();
@@ -178,15 +181,23 @@ std::string MemoLines::get(int i) const
 void MemoLines::replace(int i, const std::string& s)
 {
     const QTextBlock block = lineBlock(i);
-    const QString text = codec_.decode(i, s);
-
-    // Inside an edit block the cursor moves by position alone: moving it by
-    // a block's end, or outside an edit block, lays the line out first.
-    QTextCursor cursor(block);
-    cursor.beginEditBlock();
-    cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
-    cursor.insertText(text);
-    cursor.endEditBlock();
+    // A line that comes back as it was read (ASCII under a code page, an
+    // empty line) is left in place: the document records no edit for it.
+    if (!codec_.unchanged(i, s)) {
+        const QString text = codec_.decode(i, s);
+        if (editCursor_.isNull())
+            editCursor_ = QTextCursor(field_.document());
+        // Inside an edit block the cursor moves by position alone: moving it
+        // by a block's end, or outside an edit block, lays the line out first.
+        const bool ownBlock = field_.editBlocks_ == 0;
+        if (ownBlock)
+            editCursor_.beginEditBlock();
+        editCursor_.setPosition(block.position());
+        editCursor_.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+        editCursor_.insertText(text);
+        if (ownBlock)
+            editCursor_.endEditBlock();
+    }
     emit field_.changed();
 }
 
@@ -415,13 +426,16 @@ void MemoField::insertFromMimeData(const QMimeData* source)
 }
 
 MemoField::EditBlock::EditBlock(MemoField& field)
-    : cursor_(field.document())
+    : field_(field)
+    , cursor_(field.document())
 {
     cursor_.beginEditBlock();
+    ++field_.editBlocks_;
 }
 
 MemoField::EditBlock::~EditBlock()
 {
+    --field_.editBlocks_;
     cursor_.endEditBlock();
 }
 

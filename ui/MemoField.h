@@ -28,6 +28,11 @@ class LineCodec {
 public:
     std::string encode(int i, QStringView line);
     QString decode(int i, const std::string& bytes);
+    // Whether bytes are what encode() last gave for line i, so that the
+    // line would come back as it is.
+    bool unchanged(int i, const std::string& bytes) const { return i == readLine_ && bytes == read_; }
+    // The field's text has changed since the last encode().
+    void forgetRead() { readLine_ = -1; }
 
 private:
     ForeignChars takeForeign(int i, const std::string& bytes);
@@ -36,6 +41,8 @@ private:
     // length in bytes, and where each placeholder byte stood.
     int foreignLine_ = -1;
     std::size_t gotSize_ = 0;
+    int readLine_ = -1;
+    std::string read_;
     ForeignChars foreign_;
     std::vector<std::size_t> placeholders_;
 };
@@ -63,6 +70,9 @@ private:
     // The line last found, from which a pass goes on to the next one.
     mutable int knownLine_ = -1;
     mutable QTextBlock knownBlock_;
+    // One cursor serves every replace, as making a cursor for each line
+    // costs as much as the line's own text.
+    QTextCursor editCursor_;
 };
 
 class MemoField final : public QPlainTextEdit {
@@ -96,6 +106,7 @@ public:
         EditBlock& operator=(const EditBlock&) = delete;
 
     private:
+        MemoField& field_;
         QTextCursor cursor_;
     };
 
@@ -128,6 +139,7 @@ private:
     void applyBreaks(int first, std::size_t replaced, const std::vector<LineBreak>& breaks, bool write);
     void rereadBreaks();
 
+    int editBlocks_ = 0;       // EditBlocks alive
     MemoLines lines_{*this};
     std::vector<LineBreak> breaks_{LineBreak::LF}; // one per block
     std::vector<std::vector<BreakEdit>> breakSteps_; // one per undo step

@@ -238,6 +238,30 @@ private slots:
         QCOMPARE(form->Memo1->text(), QStringLiteral("a\nb\n"));
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, lines.get(2));
     }
+
+    // A line written back as it was read adds no edit to undo but still
+    // counts as a change; once the user has typed into it, writing back
+    // what was read restores it.
+    void lineWrittenBackAsReadIsLeftAloneUntilTheUserEditsIt()
+    {
+        fillField(QStringLiteral("plain é\r\nрусский\r\n"));
+        Str::TStrings& lines = form->Memo1->lines();
+        QTextDocument& doc = *form->Memo1->document();
+        const QSignalSpy changes(form->Memo1, &MemoField::changed);
+        const int undoSteps = doc.availableUndoSteps();
+
+        const std::string read = lines.get(0);
+        lines.replace(0, read);
+        QCOMPARE(doc.availableUndoSteps(), undoSteps);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(form->Memo1->text(), QStringLiteral("plain é\r\nрусский\r\n"));
+
+        QCOMPARE(lines.get(0), read);
+        form->Memo1->setTextCursor(QTextCursor(doc.firstBlock()));
+        QTest::keyClick(form->Memo1, Qt::Key_X);
+        lines.replace(0, read);
+        QCOMPARE(form->Memo1->text(), QStringLiteral("plain é\r\nрусский\r\n"));
+    }
 };
 
 QTEST_MAIN(BigTextTest)
