@@ -162,7 +162,6 @@ TAboutBox::TAboutBox(QWidget* parent)
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
     ProgramIcon->setGeometry(8, 8, 47, 58);
     ProgramIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    ProgramIcon->setPixmap(Pictures::AboutPicture());
 
     ProductName = NewLabel(Panel1, "ProductName", AboutTexts::ProductName, 80, 16);
     Version = NewLabel(Panel1, "Version", AboutTexts::Version, 80, 40);
@@ -211,8 +210,7 @@ TAboutBox::TAboutBox(QWidget* parent)
         lines << QString::fromUtf8(line);
     Memo1->setPlainText(lines.join(QLatin1Char('\n')));
 
-    OKButton = new GlyphButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                               QString::fromUtf8(AboutTexts::OK), this);
+    OKButton = new GlyphButton(QString::fromUtf8(AboutTexts::OK), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setGeometry(151, 266, 77, 27);
     OKButton->setFont(sansBold);
@@ -229,6 +227,11 @@ void TAboutBox::showEvent(QShowEvent* event)
     // Later showings keep the place the dialog was left at, moved or not.
     if (!placed_) {
         placed_ = true;
+        // The pictures are loaded on the first showing, not with the hidden
+        // box at start-up: finding the OK glyph searches the icon theme,
+        // which would cost the main window a quarter of its start-up.
+        ProgramIcon->setPixmap(Pictures::AboutPicture());
+        OKButton->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
         move(ScreenCentredPos(screen()->geometry(), frameGeometry().size()));
     }
     QDialog::showEvent(event);

@@ -98,7 +98,6 @@ private slots:
     {
         QCOMPARE(box->windowTitle(), QStringLiteral("Краткая Информация"));
         QCOMPARE(box->OKButton->text(), QStringLiteral("OK"));
-        QVERIFY(!box->OKButton->icon().isNull());
         const QStringList lines = {
             QStringLiteral("Перекодирует ТЕКСТОВОЕ содержимое  "),
             QStringLiteral("Clipboard "),
@@ -168,7 +167,22 @@ private slots:
         QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
         QVERIFY(!box->isVisible());
-        QCOMPARE(box->ProgramIcon->pixmap().size(), QSize(47, 58));
+    }
+
+    // The hidden box loads no picture; the first showing loads both.
+    void picturesAreThereOnceShown()
+    {
+        QVERIFY(box->ProgramIcon->pixmap().isNull());
+        QVERIFY(box->OKButton->icon().isNull());
+        QSize picture;
+        bool glyph = false;
+        RunModal(*box, [&](TAboutBox& shown) {
+            picture = shown.ProgramIcon->pixmap().size();
+            glyph = !shown.OKButton->icon().isNull();
+            shown.accept();
+        });
+        QCOMPARE(picture, QSize(47, 58));
+        QVERIFY(glyph);
     }
 
     void fonts_data()
