@@ -12,5 +12,10 @@ struct Program {
     std::unique_ptr<TAboutBox> AboutBox;
 };
 
-// Builds the program's windows; the caller shows Form1 and runs the event loop.
-Program StartProgram();
+enum class ShowMainWindow { No, Yes };
+
+// Builds the program's windows; the caller runs the event loop. With
+// ShowMainWindow::Yes the main window is shown, and drawn, as soon as it is
+// built, and the About box is built after it, while the user already sees
+// the window; otherwise the caller shows Form1.
+Program StartProgram(ShowMainWindow show = ShowMainWindow::No);

@@ -15,8 +15,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("glyphmill"));
     QGuiApplication::setDesktopFileName(QStringLiteral("glyphmill"));
 
-    Program program = StartProgram();
-    program.Form1->show();
+    Program program = StartProgram(ShowMainWindow::Yes);
     // Closing the main window, the first and only top-level one, ends the loop.
     return QApplication::exec();
 }
