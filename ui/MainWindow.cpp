@@ -308,17 +308,25 @@ void TForm1::Clipboard3Click()
     returnToClipboard();
 }
 
+void TForm1::clearField()
+{
+    // The edit ends, and reports its change, before the caller settles
+    // Unclaimed.
+    const MemoField::EditBlock oneUndoStep(*Memo1);
+    Memo1->lines().clear();
+}
+
 void TForm1::Clipboard5Click()
 {
     const BusyCursor busy(Memo1->document()->characterCount());
-    Memo1->lines().clear();
+    clearField();
     returnToClipboard();
 }
 
 void TForm1::N6Click()
 {
     const BusyCursor busy(Memo1->document()->characterCount());
-    Memo1->lines().clear();
+    clearField();
     Unclaimed = false;
 }
 

@@ -92,6 +92,7 @@ private:
     void createMenus();
 
     bool takeFromClipboard();
+    void clearField();
     void returnToClipboard();
     void cryptLines(bool decrypt);
     void commitDataRequest(QSessionManager& manager);

@@ -2,6 +2,7 @@
 
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -267,6 +268,7 @@ void MemoField::trackBreaks(int from, int added)
         // A new document (setPlainText, clear): no history to keep.
         breakSteps_.clear();
         step_ = 0;
+        historyChars_ = 0;
         for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
             SetBreakAfter(block, BreakAfter(block));
         rereadBreaks();
@@ -350,6 +352,11 @@ void MemoField::pasteText(const QString& text, const std::function<void(Str::TSt
         TextLines lines(split);
         pass(lines);
     }
+    pasteSplit(split);
+}
+
+void MemoField::pasteSplit(const SplitText& split)
+{
     lines_.forgetBlocks();
 
     QTextCursor cursor = textCursor();
@@ -409,6 +416,52 @@ void MemoField::clearText()
     cursor.endEditBlock();
 }
 
+void MemoField::forgetHistory()
+{
+    // The text document keeps every text ever put into it for as long as it
+    // has a history, also after the history is cleared; only a new document
+    // lets that text go. So the field starts one and takes its lines and
+    // breaks anew, unrecorded. (Not its text as one string, which could not
+    // tell a CR then an empty line's LF from one CR LF.)
+    SplitText kept;
+    LineBreak lastBreak = LineBreak::LF; // the one a line added after the last would take
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        kept.lines << block.text();
+        if (block.next().isValid())
+            kept.breaks.push_back(BreakAfter(block));
+        else
+            lastBreak = BreakAfter(block);
+    }
+    const QTextCursor was = textCursor();
+    const int anchor = was.anchor();
+    const int position = was.position();
+    const int x = horizontalScrollBar()->value();
+    const int y = verticalScrollBar()->value();
+
+    QTextDocument& doc = *document();
+    {
+        // The text stays what it was: no change to report.
+        const QSignalBlocker quiet(this);
+        doc.setUndoRedoEnabled(false);
+        doc.clear();
+        pasteSplit(kept);
+        SetBreakAfter(doc.lastBlock(), lastBreak);
+        doc.setUndoRedoEnabled(true);
+    }
+    rereadBreaks();
+    breakSteps_.clear();
+    step_ = 0;
+    undoItems_ = doc.availableUndoSteps();
+    historyChars_ = 0;
+
+    QTextCursor caret(&doc);
+    caret.setPosition(anchor);
+    caret.setPosition(position, QTextCursor::KeepAnchor);
+    setTextCursor(caret);
+    horizontalScrollBar()->setValue(x);
+    verticalScrollBar()->setValue(y);
+}
+
 QMimeData* MemoField::createMimeDataFromSelection() const
 {
     const QTextCursor cursor = textCursor();
@@ -429,6 +482,12 @@ MemoField::EditBlock::EditBlock(MemoField& field)
     : field_(field)
     , cursor_(field.document())
 {
+    if (field_.editBlocks_ == 0) {
+        const qsizetype size = field_.document()->characterCount() - 1; // without the final separator
+        if (field_.historyChars_ > 0 && field_.historyChars_ + size > field_.historyBudget_)
+            field_.forgetHistory();
+        field_.historyChars_ += size;
+    }
     cursor_.beginEditBlock();
     ++field_.editBlocks_;
 }

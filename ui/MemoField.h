@@ -97,7 +97,22 @@ public:
     // Empties the field as one undoable edit.
     void clearText();
 
-    // Groups every edit made while it lives into one undo step.
+    // How many characters of replaced text the undo history may hold.
+    static constexpr qsizetype DefaultHistoryBudget = qsizetype{32} << 20;
+    void setHistoryBudget(qsizetype characters) { historyBudget_ = characters; }
+
+    // Empties the undo and redo history and frees the replaced texts that
+    // the text document keeps for it, keeping the text, its breaks, the
+    // selection and the scrolled-to place. This costs as much as taking
+    // the text anew.
+    void forgetHistory();
+
+    // Groups every edit made while it lives into one undo step. The
+    // outermost one first bounds the undo history: where the texts that
+    // earlier steps replaced, with the field's text, pass the history
+    // budget, those steps are forgotten, so that repeated commands on a
+    // huge text keep one old text for undo, not every one. The new step
+    // can always be undone.
     class EditBlock {
     public:
         explicit EditBlock(MemoField& field);
@@ -138,8 +153,12 @@ private:
     void replayBreaks(bool undo);
     void applyBreaks(int first, std::size_t replaced, const std::vector<LineBreak>& breaks, bool write);
     void rereadBreaks();
+    // Inserts the lines with their breaks at the caret, replacing the selection.
+    void pasteSplit(const SplitText& split);
 
     int editBlocks_ = 0;       // EditBlocks alive
+    qsizetype historyBudget_ = DefaultHistoryBudget;
+    qsizetype historyChars_ = 0; // characters of the texts the edit blocks replaced
     MemoLines lines_{*this};
     std::vector<LineBreak> breaks_{LineBreak::LF}; // one per block
     std::vector<std::vector<BreakEdit>> breakSteps_; // one per undo step

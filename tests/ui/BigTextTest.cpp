@@ -70,6 +70,7 @@ private slots:
 
     void init()
     {
+        form->Memo1->setHistoryBudget(MemoField::DefaultHistoryBudget);
         form->Memo1->clear();
         SetClipboard(ClipKind::Nothing);
     }
@@ -237,6 +238,57 @@ private slots:
         }
         QCOMPARE(form->Memo1->text(), QStringLiteral("a\nb\n"));
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, lines.get(2));
+    }
+
+    // Forgetting the history keeps the text with its breaks and foreign
+    // characters, the selection, and reports no change.
+    void forgettingHistoryKeepsWhatTheUserSees()
+    {
+        const QString text = QStringLiteral("один\r\nдва é😀\rтри\n");
+        fillField(text);
+        QTextCursor selection(form->Memo1->document());
+        selection.setPosition(7);
+        selection.setPosition(2, QTextCursor::KeepAnchor);
+        form->Memo1->setTextCursor(selection);
+        const QSignalSpy changes(form->Memo1, &MemoField::changed);
+
+        form->Memo1->forgetHistory();
+        QCOMPARE(form->Memo1->text(), text);
+        QCOMPARE(form->Memo1->textCursor().anchor(), 7);
+        QCOMPARE(form->Memo1->textCursor().position(), 2);
+        QCOMPARE(changes.count(), 0);
+        QVERIFY(!form->Memo1->document()->isUndoAvailable());
+
+        // A CR, then an empty line typed after it: as one string this would
+        // read as a single CR LF.
+        fillField(QStringLiteral("один\r"));
+        QTest::keyClick(form->Memo1, Qt::Key_Return);
+        QCOMPARE(form->Memo1->lineCount(), 2);
+        form->Memo1->forgetHistory();
+        QCOMPARE(form->Memo1->lineCount(), 2);
+        QCOMPARE(form->Memo1->text(), QStringLiteral("один\r\n"));
+    }
+
+    // Past its budget the history forgets the older steps before a command;
+    // the command itself can still be undone and redone, breaks included.
+    void historyPastItsBudgetKeepsTheLastStep()
+    {
+        const QString text = QStringLiteral("один\r\nдва é\rтри\n"); // 16 characters
+        fillField(text);
+        form->Memo1->setHistoryBudget(40);
+        QStringList passed = {text};
+        for (int i = 0; i < 3; ++i) {
+            form->KOI8RWINDOWS1->trigger();
+            passed << Through(Str::KoiToWin, passed.back());
+            QCOMPARE(form->Memo1->text(), passed.back());
+        }
+        // The third pass would have made 48 characters of history.
+        QTextDocument& doc = *form->Memo1->document();
+        form->Memo1->undo();
+        QCOMPARE(form->Memo1->text(), passed[2]);
+        QVERIFY(!doc.isUndoAvailable());
+        form->Memo1->redo();
+        QCOMPARE(form->Memo1->text(), passed[3]);
     }
 
     // A line written back as it was read adds no edit to undo but still

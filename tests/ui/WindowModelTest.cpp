@@ -326,7 +326,11 @@ QString Visible(const QString& text)
 // One run: the real window and the model side by side.
 class Run {
 public:
-    explicit Run(int seed) : seed_(seed), random_(seed) {}
+    // A history budget, when given, replaces the field's default.
+    explicit Run(int seed, qsizetype historyBudget = 0)
+        : seed_(seed), random_(seed), historyBudget_(historyBudget)
+    {
+    }
 
     ~Run()
     {
@@ -373,6 +377,8 @@ public:
     {
         program_ = StartProgram();
         form_ = program_.Form1.get();
+        if (historyBudget_ > 0)
+            form_->Memo1->setHistoryBudget(historyBudget_);
         form_->show();
         if (!QTest::qWaitForWindowActive(form_))
             return QStringLiteral("the main window did not become active");
@@ -687,6 +693,7 @@ private:
     std::deque<QString> trace_;
     std::array<int, std::size(Actions)> done_{};
 
+    qsizetype historyBudget_;
     SplitText field_;
     Clip clip_;
     bool unclaimed_ = false;
@@ -705,15 +712,21 @@ private slots:
     void windowFollowsTheModel_data()
     {
         QTest::addColumn<int>("seed");
+        QTest::addColumn<qsizetype>("historyBudget");
         for (const int seed : Seeds)
-            QTest::addRow("seed %d", seed) << seed;
+            QTest::addRow("seed %d", seed) << seed << qsizetype{0};
+        // A history so small that most commands forget the steps before
+        // them, which must change nothing else.
+        for (const int seed : Seeds)
+            QTest::addRow("seed %d, small history", seed) << seed << qsizetype{100};
     }
 
     void windowFollowsTheModel()
     {
         QFETCH(int, seed);
+        QFETCH(qsizetype, historyBudget);
         SetClipboard(ClipKind::Nothing);
-        Run run(seed);
+        Run run(seed, historyBudget);
         QVERIFY(run.start().isEmpty());
         for (int i = 0; i < Steps; ++i) {
             const QString problem = run.step(i);
