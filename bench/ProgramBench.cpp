@@ -261,9 +261,10 @@ long StatusKiB(const char* field)
 }
 
 // Runs in a process of its own, so that no earlier text counts: builds the
-// program, offers the text, resets the peak, presses F5 (mode 0) and prints
-// the text's UTF-8 size, the resident memory before F5 and the peak, in KiB.
-int PeakMemoryChild(std::size_t kindIndex)
+// program, offers the text, resets the peak, presses F5 (mode 0) `presses`
+// times and prints the text's UTF-8 size, the resident memory before F5 and
+// the peak, in KiB.
+int PeakMemoryChild(std::size_t kindIndex, int presses)
 {
     Program program = StartProgram();
     program.Form1->show();
@@ -279,7 +280,8 @@ int PeakMemoryChild(std::size_t kindIndex)
         return 1;
     clearRefs.close();
     const long before = StatusKiB("VmRSS");
-    Run(program.Form1->N2);
+    for (int i = 0; i < presses; ++i)
+        Run(program.Form1->N2);
     const long peak = StatusKiB("VmHWM");
     std::printf("%zu %ld %ld\n", size / 1024, before, peak);
     std::fflush(stdout);
@@ -287,13 +289,17 @@ int PeakMemoryChild(std::size_t kindIndex)
     std::_Exit(0);
 }
 
-void PeakMemory(benchmark::State& state, std::size_t kindIndex)
+// Repeated F5 on the same text: each press keeps the text it replaced for
+// undo, as far as the field's undo history allows.
+constexpr int RepeatedPresses = 5;
+
+void PeakMemory(benchmark::State& state, std::size_t kindIndex, int presses)
 {
     for (auto _ : state) {
         QProcess child;
         const auto start = Clock::now();
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--peak-memory"), QString::number(kindIndex)});
+                    {QStringLiteral("--peak-memory"), QString::number(kindIndex), QString::number(presses)});
         if (!child.waitForFinished(-1) || child.exitCode() != 0) {
             state.SkipWithError("the measuring process failed");
             return;
@@ -508,13 +514,14 @@ void PrintTable(const MedianReporter& r)
     const double memcpyBytesPerSecond = r.counter("Memcpy", "bytes_per_second");
     std::printf("\nGlyphmill on big clipboard texts: medians of one run, CPU time; * misses its target\n");
     std::printf("memcpy in the same run: %.2f GB/s\n\n", memcpyBytesPerSecond / 1e9);
-    std::printf("%-14s %9s |%-44s | %8s |%-26s | %8s %8s | %7s\n", "text", "take+ret",
+    std::printf("%-14s %9s |%-44s | %8s |%-26s | %8s %8s %8s | %7s\n", "text", "take+ret",
                 " F5 / (take + return), target <= 1.3", "take", " / take, target <= 1.0", "peak", "peak",
-                "key");
+                "after 5", "key");
     std::printf("%-14s %9s |", "", "ms");
     for (const char* mode : ModeNames)
         std::printf(" %8s", mode);
-    std::printf(" | %8s | %8s %8s %8s | %8s %8s | %7s\n", "ms", "F4", "encrypt", "decrypt", "MiB", "x size", "ms");
+    std::printf(" | %8s | %8s %8s %8s | %8s %8s %8s | %7s\n", "ms", "F4", "encrypt", "decrypt", "MiB", "x size",
+                "x size", "ms");
     for (const TextKind& kind : Kinds) {
         const double takeReturn = r.ms(Name("TakeReturn", kind));
         const double take = r.ms(Name("Take", kind));
@@ -527,6 +534,7 @@ void PrintTable(const MedianReporter& r)
         const std::string peak = Name("PeakMemory", kind);
         std::printf(" | %8.0f", r.counter(peak, "peak_MiB"));
         PrintRatio(r.counter(peak, "peak_x"), kind.utf8Size >= 64 * MiB ? PeakTarget : 1e9);
+        PrintRatio(r.counter(Name("PeakMemoryRepeated", kind), "peak_x"), 1e9);
         const double key = r.ms(Name("TypeKey", kind));
         std::printf(" | %6.2f%c\n", key, kind.utf8Size == 16 * MiB && !kind.foreign && key > KeyTargetMs ? '*' : ' ');
     }
@@ -561,7 +569,10 @@ void RegisterAll()
         Configure(benchmark::RegisterBenchmark(Name("Encrypt", kind).c_str(), PassAfterTake, kind, Pass::Encrypt), n);
         Configure(benchmark::RegisterBenchmark(Name("Decrypt", kind).c_str(), PassAfterTake, kind, Pass::Decrypt), n);
         Configure(benchmark::RegisterBenchmark(Name("TypeKey", kind).c_str(), TypeKey, kind), 3, 5);
-        Configure(benchmark::RegisterBenchmark(Name("PeakMemory", kind).c_str(), PeakMemory, k), 1);
+        Configure(benchmark::RegisterBenchmark(Name("PeakMemory", kind).c_str(), PeakMemory, k, 1), 1);
+        Configure(benchmark::RegisterBenchmark(Name("PeakMemoryRepeated", kind).c_str(), PeakMemory, k,
+                                               RepeatedPresses),
+                  1);
     }
     Configure(benchmark::RegisterBenchmark("Startup", Startup), 9);
 }
@@ -575,8 +586,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc == 3 && std::strcmp(argv[1], "--peak-memory") == 0)
-        return PeakMemoryChild(std::strtoul(argv[2], nullptr, 10));
+    if (argc == 4 && std::strcmp(argv[1], "--peak-memory") == 0)
+        return PeakMemoryChild(std::strtoul(argv[2], nullptr, 10), std::atoi(argv[3]));
 
     Program program = StartProgram();
     Form = program.Form1.get();
