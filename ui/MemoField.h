@@ -98,7 +98,7 @@ public:
     void clearText();
 
     // How many characters of replaced text the undo history may hold.
-    static constexpr qsizetype DefaultHistoryBudget = qsizetype{32} << 20;
+    static constexpr qsizetype DefaultHistoryBudget = qsizetype{64} << 20;
     void setHistoryBudget(qsizetype characters) { historyBudget_ = characters; }
 
     // Empties the undo and redo history and frees the replaced texts that
