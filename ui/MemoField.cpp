@@ -484,7 +484,8 @@ MemoField::EditBlock::EditBlock(MemoField& field)
 {
     if (field_.editBlocks_ == 0) {
         const qsizetype size = field_.document()->characterCount() - 1; // without the final separator
-        if (field_.historyChars_ > 0 && field_.historyChars_ + size > field_.historyBudget_)
+        // However big the text, the last two steps stay.
+        if (field_.historyChars_ > 0 && field_.historyChars_ + size > std::max(field_.historyBudget_, 2 * size))
             field_.forgetHistory();
         field_.historyChars_ += size;
     }

@@ -110,9 +110,9 @@ public:
     // Groups every edit made while it lives into one undo step. The
     // outermost one first bounds the undo history: where the texts that
     // earlier steps replaced, with the field's text, pass the history
-    // budget, those steps are forgotten, so that repeated commands on a
-    // huge text keep one old text for undo, not every one. The new step
-    // can always be undone.
+    // budget, or two texts of the field's size if that is more, those steps
+    // are forgotten, so that repeated commands on a huge text keep two old
+    // texts for undo, not every one. The new step can always be undone.
     class EditBlock {
     public:
         explicit EditBlock(MemoField& field);

@@ -269,26 +269,45 @@ private slots:
         QCOMPARE(form->Memo1->text(), QStringLiteral("один\r\n"));
     }
 
-    // Past its budget the history forgets the older steps before a command;
-    // the command itself can still be undone and redone, breaks included.
-    void historyPastItsBudgetKeepsTheLastStep()
+    // Past its budget the history forgets the older steps before a command,
+    // but keeps the last two; each kept step can be undone and redone,
+    // breaks included.
+    void historyPastItsBudgetKeepsTheLastSteps_data()
     {
+        QTest::addColumn<int>("budget");
+        QTest::addColumn<int>("passes");
+        QTest::addColumn<int>("undoable");
+        // 16 characters a pass: the third would make 48 of history.
+        QTest::newRow("third pass past the budget") << 40 << 3 << 1;
+        QTest::newRow("two passes past the budget") << 20 << 2 << 2;
+        QTest::newRow("within the budget") << 100 << 3 << 3;
+    }
+
+    void historyPastItsBudgetKeepsTheLastSteps()
+    {
+        QFETCH(int, budget);
+        QFETCH(int, passes);
+        QFETCH(int, undoable);
         const QString text = QStringLiteral("один\r\nдва é\rтри\n"); // 16 characters
         fillField(text);
-        form->Memo1->setHistoryBudget(40);
+        QTextDocument& doc = *form->Memo1->document();
+        form->Memo1->forgetHistory(); // the paste above is no step of the passes
+        form->Memo1->setHistoryBudget(budget);
         QStringList passed = {text};
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < passes; ++i) {
             form->KOI8RWINDOWS1->trigger();
             passed << Through(Str::KoiToWin, passed.back());
             QCOMPARE(form->Memo1->text(), passed.back());
         }
-        // The third pass would have made 48 characters of history.
-        QTextDocument& doc = *form->Memo1->document();
-        form->Memo1->undo();
-        QCOMPARE(form->Memo1->text(), passed[2]);
+        for (int i = 1; i <= undoable; ++i) {
+            QVERIFY(doc.isUndoAvailable());
+            form->Memo1->undo();
+            QCOMPARE(form->Memo1->text(), passed[passes - i]);
+        }
         QVERIFY(!doc.isUndoAvailable());
-        form->Memo1->redo();
-        QCOMPARE(form->Memo1->text(), passed[3]);
+        for (int i = 0; i < undoable; ++i)
+            form->Memo1->redo();
+        QCOMPARE(form->Memo1->text(), passed.back());
     }
 
     // A line written back as it was read adds no edit to undo but still
