@@ -361,7 +361,7 @@ public:
 
     // Milliseconds from starting the program to the map of its first
     // top-level window; -1 when none is mapped within ten seconds.
-    double millisecondsToWindow(const QString& program)
+    double millisecondsToWindow(const QString& program, const QStringList& arguments = {})
     {
         XSync(dpy_, True); // forget what earlier programs left in the queue
         QProcess child;
@@ -369,7 +369,7 @@ public:
         child.setStandardOutputFile(QProcess::nullDevice());
         child.setStandardErrorFile(QProcess::nullDevice());
         const auto start = Clock::now();
-        child.start(program, {});
+        child.start(program, arguments);
         double ms = -1;
         while (ms < 0 && SecondsSince(start) < 10) {
             while (ms < 0 && XPending(dpy_) > 0) {
@@ -397,38 +397,43 @@ private:
 
 std::unique_ptr<XServer> Xvfb;
 
-// Each repetition starts both programs, in turns first, and reports
-// Glyphmill's time; both times go into the counters.
+// Each repetition starts Glyphmill, the minimal window and the minimal
+// window with one label, in turns first, and reports Glyphmill's time; all
+// three go into the counters.
 void Startup(benchmark::State& state)
 {
+    const QString glyphmillProgram = QStringLiteral(GLYPHMILL_PROGRAM);
+    const QString minimalProgram = QStringLiteral(MINIMAL_WINDOW_PROGRAM);
+    const QStringList label = {QStringLiteral("--label")};
     if (!Xvfb) {
         Xvfb = std::make_unique<XServer>();
         if (Xvfb->ready()) { // the first start of each fills the caches
-            Xvfb->millisecondsToWindow(QStringLiteral(GLYPHMILL_PROGRAM));
-            Xvfb->millisecondsToWindow(QStringLiteral(MINIMAL_WINDOW_PROGRAM));
+            Xvfb->millisecondsToWindow(glyphmillProgram);
+            Xvfb->millisecondsToWindow(minimalProgram);
         }
     }
     if (!Xvfb->ready()) {
         state.SkipWithError("no Xvfb to start the programs under");
         return;
     }
-    static bool glyphmillFirst = true;
+    static int first = 0;
     for (auto _ : state) {
-        glyphmillFirst = !glyphmillFirst;
-        double glyphmill = 0;
-        double minimal = 0;
-        if (glyphmillFirst)
-            glyphmill = Xvfb->millisecondsToWindow(QStringLiteral(GLYPHMILL_PROGRAM));
-        minimal = Xvfb->millisecondsToWindow(QStringLiteral(MINIMAL_WINDOW_PROGRAM));
-        if (!glyphmillFirst)
-            glyphmill = Xvfb->millisecondsToWindow(QStringLiteral(GLYPHMILL_PROGRAM));
-        if (glyphmill < 0 || minimal < 0) {
+        std::array<double, 3> ms{};
+        for (int k = 0; k < 3; ++k) {
+            const int which = (first + k) % 3;
+            ms[std::size_t(which)] = which == 0 ? Xvfb->millisecondsToWindow(glyphmillProgram)
+                                     : which == 1 ? Xvfb->millisecondsToWindow(minimalProgram)
+                                                  : Xvfb->millisecondsToWindow(minimalProgram, label);
+        }
+        first = (first + 1) % 3;
+        if (ms[0] < 0 || ms[1] < 0 || ms[2] < 0) {
             state.SkipWithError("a program showed no window");
             return;
         }
-        state.SetIterationTime(glyphmill / 1000);
-        state.counters["glyphmill_ms"] = glyphmill;
-        state.counters["minimal_ms"] = minimal;
+        state.SetIterationTime(ms[0] / 1000);
+        state.counters["glyphmill_ms"] = ms[0];
+        state.counters["minimal_ms"] = ms[1];
+        state.counters["label_ms"] = ms[2];
     }
 }
 
@@ -540,10 +545,14 @@ void PrintTable(const MedianReporter& r)
     }
     const double glyphmill = r.counter("Startup", "glyphmill_ms");
     const double minimal = r.counter("Startup", "minimal_ms");
+    const double label = r.counter("Startup", "label_ms");
     std::printf("\nstart-up to the window's map: Glyphmill %.1f ms, minimal Qt window %.1f ms, ratio",
                 glyphmill, minimal);
     PrintRatio(Ratio(glyphmill, minimal), StartupTarget);
     std::printf(" (target <= 1.3)\n");
+    std::printf("the minimal window with one label, which loads the fonts: %.1f ms, ratio", label);
+    PrintRatio(Ratio(label, minimal), 1e9);
+    std::printf("\n");
 }
 
 benchmark::internal::Benchmark* Configure(benchmark::internal::Benchmark* b, int repetitions, int iterations = 1)
