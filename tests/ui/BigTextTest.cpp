@@ -251,9 +251,11 @@ private slots:
         selection.setPosition(2, QTextCursor::KeepAnchor);
         form->Memo1->setTextCursor(selection);
         const QSignalSpy changes(form->Memo1, &MemoField::changed);
+        const QFont font = form->Memo1->document()->defaultFont();
 
         form->Memo1->forgetHistory();
         QCOMPARE(form->Memo1->text(), text);
+        QCOMPARE(form->Memo1->document()->defaultFont(), font);
         QCOMPARE(form->Memo1->textCursor().anchor(), 7);
         QCOMPARE(form->Memo1->textCursor().position(), 2);
         QCOMPARE(changes.count(), 0);
