@@ -70,8 +70,8 @@ private:
     // The line last found, from which a pass goes on to the next one.
     mutable int knownLine_ = -1;
     mutable QTextBlock knownBlock_;
-    // One cursor serves every replace, as making a cursor for each line
-    // costs as much as the line's own text.
+    // One cursor serves every replace, rather than one made, registered
+    // with the document and dropped again for each line.
     QTextCursor editCursor_;
 };
 
