@@ -193,8 +193,9 @@ void MemoLines::replace(int i, const std::string& s)
         const bool ownBlock = field_.editBlocks_ == 0;
         if (ownBlock)
             editCursor_.beginEditBlock();
-        editCursor_.setPosition(block.position());
-        editCursor_.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+        const int start = block.position();
+        editCursor_.setPosition(start);
+        editCursor_.setPosition(start + block.length() - 1, QTextCursor::KeepAnchor);
         editCursor_.insertText(text);
         if (ownBlock)
             editCursor_.endEditBlock();
