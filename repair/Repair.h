@@ -1,0 +1,73 @@
+// Automatic repair of garbled Russian text: finds which chain of "bytes in
+// one encoding were shown as another" garbled a text and undoes it. Works
+// on UTF-8 text; Qt-free, standard C++17.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Glyphmill::Repair {
+
+enum class Encoding {
+    Utf8,
+    Windows1251,
+    Windows1252,
+    Koi8R,
+    Dos866,
+    MacCyrillic,
+    Iso8859_5,
+};
+
+// One garbling: text whose bytes were in `real` was shown as `shown`.
+// Undoing it encodes the text as `shown` and decodes the bytes as `real`.
+struct Layer {
+    Encoding shown;
+    Encoding real;
+};
+
+// The layers a repair undoes, outermost (the last garbling) first; empty
+// for "leave as is".
+using Chain = std::vector<Layer>;
+
+struct Candidate {
+    Chain chain;
+    double score = 0;            // higher is more Russian-looking
+    std::string text;            // the repaired text, valid UTF-8
+    std::size_t lost = 0;        // characters that could not be rebuilt (U+FFFD put in)
+};
+
+// A run of the input repaired with one chain.
+struct Part {
+    std::size_t offset = 0;      // byte offset in the input
+    std::size_t size = 0;        // bytes of the input
+    Chain chain;
+};
+
+struct Result {
+    std::string text;            // the repaired text, valid UTF-8
+    Chain chain;                 // the chain of the largest repaired part; empty when nothing changed
+    std::vector<Part> parts;     // every part of the input, in order, with its chain
+    std::size_t lost = 0;        // characters that could not be rebuilt
+    bool changed() const { return !chain.empty(); }
+};
+
+// Repairs text (valid UTF-8; invalid bytes are read as U+FFFD and counted in
+// lost). A text whose parts were garbled differently is repaired part by
+// part. Correct text comes back unchanged, with an empty chain.
+Result RepairText(std::string_view utf8);
+
+// The best n candidates for the text as a whole, best first; "leave as is"
+// is always among them.
+std::vector<Candidate> Candidates(std::string_view utf8, std::size_t n);
+
+// The chain in words, "UTF-8 shown as Windows-1251", layers joined by ", then ";
+// "left as is" for an empty chain.
+std::string DescribeChain(const Chain& chain);
+// The same in Russian, "UTF-8, показанный как Windows-1251"; "оставлен как есть".
+std::string DescribeChainRu(const Chain& chain);
+// "UTF-8", "Windows-1251", "KOI8-R", "DOS 866", "Mac Cyrillic", "ISO-8859-5", "Windows-1252".
+const char* EncodingName(Encoding encoding);
+
+} // namespace Glyphmill::Repair
