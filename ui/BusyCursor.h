@@ -2,6 +2,7 @@
 // cursor on every way out of the scope.
 #pragma once
 
+#include <QCursor>
 #include <QGuiApplication>
 
 namespace Glyphmill {
@@ -17,6 +18,10 @@ public:
         if (active_)
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     }
+    // Shows the busy cursor whatever the size, at once: for a wait that
+    // blocks this thread before the event loop would send it to the display.
+    enum ShowNow { Always };
+    explicit BusyCursor(ShowNow);
     ~BusyCursor()
     {
         if (active_)

@@ -5,11 +5,23 @@
 
 namespace Glyphmill::Clipboard {
 
-// Whether the clipboard offers plain text, asked without taking it. A
-// clipboard holding only a picture, files or nothing offers none.
-bool OffersText();
-// The clipboard's plain text; empty when its owner has gone meanwhile.
-QString Text();
+// What a take got from the clipboard.
+struct Taken {
+    enum class Status {
+        Text,    // the text, whole
+        NoText,  // the clipboard offers no text: nothing, a picture, files
+        Failed,  // text was offered but did not arrive whole
+    };
+    Status status = Status::NoText;
+    QString text;
+    QString failure; // why a read failed, a sentence for the user
+};
+
+// Reads the clipboard's text. A read that is cut short, refused or never
+// answered is Failed, never an empty or partial text. Reading shows the
+// busy cursor once it takes longer than a glance; on X11 a big transfer
+// may take as long as its owner keeps sending.
+Taken Take();
 // Puts text on the clipboard as plain text only, in place of what it held;
 // an empty text empties the clipboard.
 void SetText(const QString& text);

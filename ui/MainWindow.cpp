@@ -247,11 +247,18 @@ namespace {
 // one edit and one undo step. False when the clipboard offers no text.
 bool Take(TForm1& form, const std::function<void(Str::TStrings&)>& pass)
 {
-    if (!Clipboard::OffersText()) {
+    const Clipboard::Taken taken = Clipboard::Take();
+    if (taken.status == Clipboard::Taken::Status::NoText) {
         ShowInformation(Utf8(Texts::NotText));
         return false;
     }
-    const QString text = Clipboard::Text();
+    // Text offered and not delivered whole is no empty text: the field, its
+    // history and the clipboard stay as they were.
+    if (taken.status == Clipboard::Taken::Status::Failed) {
+        ShowInformation(Utf8(Texts::ReadFailed) + (taken.failure.isEmpty() ? QString() : u'\n' + taken.failure));
+        return false;
+    }
+    const QString& text = taken.text;
     const BusyCursor busy(text.size());
     const MemoField::EditBlock oneUndoStep(*form.Memo1);
     form.Memo1->lines().clear();

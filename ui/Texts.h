@@ -35,6 +35,16 @@ inline constexpr const char* CancelButton = "Cancel";
 inline constexpr const char* NotText = "Clipboard содержит НЕ текст !";
 inline constexpr const char* UnclaimedAtClose = "Осталась НЕ востребованная информация! Удалить ?";
 
+// A clipboard read that offered text and did not deliver it whole: the
+// message, then the reason on a line of its own.
+inline constexpr const char* ReadFailed = "Не удалось прочитать текст из буфера обмена";
+inline constexpr const char* ReadNoDisplay = "Нет связи с X-сервером.";
+inline constexpr const char* ReadNoAnswer = "Программа, которой принадлежит буфер обмена, не отвечает.";
+inline constexpr const char* ReadRefused = "Программа, которой принадлежит буфер обмена, не отдала текст.";
+inline constexpr const char* ReadOwnerGone = "Программа, которой принадлежит буфер обмена, закрылась или сменилась во время передачи.";
+inline constexpr const char* ReadTooBig = "Текст больше 1 ГиБ.";
+inline constexpr const char* ReadUndecodable = "Текст пришёл в кодировке, которую программа не знает.";
+
 // What the help button writes into the field, one entry per line.
 inline constexpr std::array<const char*, 16> HelpLines = {
     "Программа позволяет шифровать текст (нестандартным алгоритмом)",

@@ -145,9 +145,9 @@ end
 rm -f "$work"/huge.*
 
 # The clipboard's owner answers the test for text and is gone before the
-# paste: the paste gets no text, so the field ends up empty, as with an
-# empty text. F8 takes it; then F7 must empty the clipboard, which another
-# owner holds meanwhile.
+# paste: the text it offered never arrives. That is a failed read, not an
+# empty text: the message box, and the field keeps what F8 took first, so
+# F7 gives that back.
 vanishing_owner() { # targets|data
     own_clipboard "$work/koi.txt"
     start_program
@@ -157,11 +157,11 @@ vanishing_owner() { # targets|data
     pids+=($!)
     until_ok 5 grep -qx owner "$work/vanish.out" || fail "clip-vanish did not take the clipboard"
     key "$window" F8
+    answer_box Information Return
     own_clipboard "$work/koi.txt"
     key "$window" F7
     until_ok 15 bash -c "! kill -0 $owner 2>/dev/null" || fail "F7 did not take the clipboard"
-    no_box Information || fail "a message box"
-    targets | grep -q . && fail "the field was not empty: the clipboard offers $(targets | tr '\n' ' ')"
+    until_ok 10 clipboard_is "$work/russian.txt" || fail "field after the failed read: $(clipboard | od -c | head -n 3)"
     closes_without_asking
 }
 

@@ -1,0 +1,457 @@
+#include "clipboard/X11Selection.h"
+
+#include <xcb/xcb.h>
+
+#include <iconv.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace Glyphmill::X11 {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <typename T>
+struct FreeDeleter {
+    void operator()(T* p) const { std::free(p); }
+};
+template <typename T>
+using XcbReply = std::unique_ptr<T, FreeDeleter<T>>;
+
+// The text targets in order of preference.
+constexpr std::array<std::string_view, 5> PreferredTargets = {
+    "UTF8_STRING",
+    "text/plain;charset=utf-8",
+    "COMPOUND_TEXT",
+    // then any other "text/plain;charset=...", then:
+    "STRING",
+    "TEXT",
+};
+
+bool StartsWith(std::string_view s, std::string_view prefix)
+{
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+std::string Lower(std::string_view s)
+{
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return out;
+}
+
+// The charset of a "text/plain;charset=..." target, lower case; empty for
+// anything else.
+std::string CharsetOf(std::string_view target)
+{
+    const std::string lower = Lower(target);
+    constexpr std::string_view prefix = "text/plain;charset=";
+    return StartsWith(lower, prefix) ? lower.substr(prefix.size()) : std::string();
+}
+
+// Converts bytes in charset to UTF-8 with the C library's iconv. False when
+// the charset is unknown or the bytes are not valid in it.
+bool IconvToUtf8(const std::string& charset, std::string_view bytes, std::string& out)
+{
+    const iconv_t cd = iconv_open("UTF-8", charset.c_str());
+    if (cd == iconv_t(-1))
+        return false;
+    std::vector<char> in(bytes.begin(), bytes.end());
+    char* src = in.data();
+    std::size_t srcLeft = in.size();
+    std::string result;
+    std::vector<char> buffer(std::max<std::size_t>(4 * in.size(), 64));
+    bool ok = true;
+    while (srcLeft > 0) {
+        char* dst = buffer.data();
+        std::size_t dstLeft = buffer.size();
+        const std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        result.append(buffer.data(), buffer.size() - dstLeft);
+        if (r == std::size_t(-1) && errno != E2BIG) {
+            ok = false;
+            break;
+        }
+    }
+    iconv_close(cd);
+    if (ok)
+        out += result;
+    return ok;
+}
+
+// The character sets that COMPOUND_TEXT designates into GR with "ESC - F":
+// the 96-character ISO 8859 parts, by their final byte (ECMA-35 registry).
+constexpr std::array<std::pair<char, const char*>, 10> CompoundGrSets = {{
+    {'A', "ISO-8859-1"}, {'B', "ISO-8859-2"}, {'C', "ISO-8859-3"}, {'D', "ISO-8859-4"},
+    {'F', "ISO-8859-7"}, {'G', "ISO-8859-6"}, {'H', "ISO-8859-8"}, {'L', "ISO-8859-5"},
+    {'M', "ISO-8859-9"}, {'b', "ISO-8859-15"},
+}};
+
+// Decodes COMPOUND_TEXT (the X Consortium's ISO 2022 profile) as its owners
+// write it: ASCII in GL, an ISO 8859 part in GR (Latin-1 until another is
+// designated), and UTF-8 segments between "ESC % G" and "ESC % @". False for
+// anything else, so that no character is guessed.
+bool DecodeCompoundText(std::string_view bytes, std::string& out)
+{
+    std::string gr = "ISO-8859-1";
+    std::size_t i = 0;
+    std::string run; // GR bytes waiting to be converted
+    const auto flush = [&]() {
+        if (run.empty())
+            return true;
+        const bool ok = IconvToUtf8(gr, run, out);
+        run.clear();
+        return ok;
+    };
+    while (i < bytes.size()) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0x1B) {
+            if (!flush())
+                return false;
+            if (bytes.substr(i, 3) == "\x1B(B") {
+                i += 3;
+            } else if (bytes.substr(i, 2) == "\x1B-" && i + 2 < bytes.size()) {
+                const char final = bytes[i + 2];
+                const auto set = std::find_if(CompoundGrSets.begin(), CompoundGrSets.end(),
+                                              [final](const auto& s) { return s.first == final; });
+                if (set == CompoundGrSets.end())
+                    return false;
+                gr = set->second;
+                i += 3;
+            } else if (bytes.substr(i, 3) == "\x1B%G") {
+                const std::size_t end = bytes.find("\x1B%@", i + 3);
+                const std::size_t stop = end == std::string_view::npos ? bytes.size() : end;
+                out.append(bytes.substr(i + 3, stop - (i + 3)));
+                i = end == std::string_view::npos ? bytes.size() : end + 3;
+            } else {
+                return false;
+            }
+        } else if (c >= 0xA0) {
+            run += char(c);
+            ++i;
+        } else if (c < 0x80) {
+            out += char(c);
+            ++i;
+        } else {
+            return false; // C1 controls are not part of compound text
+        }
+    }
+    return flush();
+}
+
+class Connection {
+public:
+    explicit Connection(const std::string& displayName)
+        : c_(xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screen_))
+    {
+    }
+    ~Connection()
+    {
+        if (window_ != XCB_NONE)
+            xcb_destroy_window(c_, window_);
+        xcb_disconnect(c_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool open() const { return xcb_connection_has_error(c_) == 0; }
+    xcb_connection_t* get() const { return c_; }
+
+    // A window of our own that receives the transfer's properties.
+    xcb_window_t window()
+    {
+        if (window_ == XCB_NONE) {
+            const xcb_setup_t* setup = xcb_get_setup(c_);
+            xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+            for (int i = 0; i < screen_ && it.rem > 1; ++i)
+                xcb_screen_next(&it);
+            window_ = xcb_generate_id(c_);
+            const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, it.data->root, 0, 0, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        }
+        return window_;
+    }
+
+    xcb_atom_t atom(std::string_view name)
+    {
+        const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, uint16_t(name.size()), name.data()), nullptr));
+        return reply ? reply->atom : XCB_NONE;
+    }
+
+    std::string atomName(xcb_atom_t atom)
+    {
+        const XcbReply<xcb_get_atom_name_reply_t> reply(
+            xcb_get_atom_name_reply(c_, xcb_get_atom_name(c_, atom), nullptr));
+        if (!reply)
+            return {};
+        return std::string(xcb_get_atom_name_name(reply.get()), std::size_t(xcb_get_atom_name_name_length(reply.get())));
+    }
+
+    xcb_window_t owner(xcb_atom_t selection)
+    {
+        const XcbReply<xcb_get_selection_owner_reply_t> reply(
+            xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, selection), nullptr));
+        return reply ? reply->owner : XCB_NONE;
+    }
+
+private:
+    int screen_ = 0;
+    xcb_connection_t* c_;
+    xcb_window_t window_ = XCB_NONE;
+};
+
+// One read of the selection: the waits, with the silence limit measured from
+// the owner's last sign of life, and the owner watched while we wait.
+class Transfer {
+public:
+    Transfer(Connection& c, const ReadOptions& options, xcb_atom_t selection, xcb_window_t owner)
+        : c_(c), options_(options), selection_(selection), owner_(owner), property_(c.atom("GLYPHMILL_SELECTION")),
+          incr_(c.atom("INCR")), started_(Clock::now()), lastSign_(started_)
+    {
+    }
+
+    ReadFailure failure() const { return failure_; }
+
+    // Asks the owner to convert the selection to target and waits for its
+    // answer. The property's type and bytes on success.
+    bool convert(xcb_atom_t target, xcb_atom_t& type, std::string& bytes)
+    {
+        xcb_delete_property(c_.get(), c_.window(), property_);
+        xcb_convert_selection(c_.get(), c_.window(), selection_, target, property_, XCB_CURRENT_TIME);
+        xcb_flush(c_.get());
+        for (;;) {
+            std::unique_ptr<xcb_generic_event_t, FreeDeleter<xcb_generic_event_t>> event(next());
+            if (!event)
+                return false;
+            if ((event->response_type & 0x7F) != XCB_SELECTION_NOTIFY)
+                continue;
+            const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event.get());
+            if (notify->requestor != c_.window() || notify->selection != selection_)
+                continue;
+            if (notify->property == XCB_NONE) {
+                failure_ = ReadFailure::Refused;
+                return false;
+            }
+            if (!readProperty(type, bytes))
+                return false;
+            return type != incr_ || readIncrementally(bytes);
+        }
+    }
+
+private:
+    // The next event for our window, or null once the owner has been silent
+    // for too long or has gone away.
+    xcb_generic_event_t* next()
+    {
+        constexpr int tick = 100; // ms between looks at the owner
+        for (;;) {
+            if (xcb_generic_event_t* event = xcb_poll_for_event(c_.get())) {
+                lastSign_ = Clock::now();
+                return event;
+            }
+            if (xcb_connection_has_error(c_.get())) {
+                failure_ = ReadFailure::NoDisplay;
+                return nullptr;
+            }
+            const auto now = Clock::now();
+            if (!announced_ && now - started_ >= options_.glance) {
+                announced_ = true;
+                if (options_.waiting)
+                    options_.waiting();
+            }
+            if (now - lastSign_ >= options_.silence) {
+                failure_ = ReadFailure::NoAnswer;
+                return nullptr;
+            }
+            if (c_.owner(selection_) != owner_) {
+                // A new owner, or none: the text we were given is not coming.
+                failure_ = ReadFailure::OwnerGone;
+                return nullptr;
+            }
+            pollfd fd{xcb_get_file_descriptor(c_.get()), POLLIN, 0};
+            poll(&fd, 1, tick);
+        }
+    }
+
+    // Reads and deletes our property whole, in pieces the server allows.
+    bool readProperty(xcb_atom_t& type, std::string& bytes)
+    {
+        constexpr uint32_t piece = 1u << 22; // 32-bit units: 16 MiB a request
+        bytes.clear();
+        uint32_t offset = 0;
+        for (;;) {
+            const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+                c_.get(), xcb_get_property(c_.get(), 0, c_.window(), property_, XCB_GET_PROPERTY_TYPE_ANY, offset, piece),
+                nullptr));
+            if (!reply) {
+                failure_ = ReadFailure::OwnerGone;
+                return false;
+            }
+            type = reply->type;
+            const int length = xcb_get_property_value_length(reply.get());
+            if (bytes.size() + std::size_t(length) > options_.maxBytes) {
+                failure_ = ReadFailure::TooBig;
+                return false;
+            }
+            bytes.append(static_cast<const char*>(xcb_get_property_value(reply.get())), std::size_t(length));
+            if (reply->bytes_after == 0 || length == 0)
+                break;
+            offset += uint32_t(length) / 4;
+        }
+        xcb_delete_property(c_.get(), c_.window(), property_);
+        xcb_flush(c_.get());
+        lastSign_ = Clock::now();
+        return true;
+    }
+
+    // After an INCR answer, deleting the property (done) asks for the first
+    // piece; each new value is the next piece, and an empty one ends it.
+    // The size in the INCR header is only a lower bound, and may be false:
+    // nothing is reserved for it.
+    bool readIncrementally(std::string& bytes)
+    {
+        bytes.clear();
+        for (;;) {
+            std::unique_ptr<xcb_generic_event_t, FreeDeleter<xcb_generic_event_t>> event(next());
+            if (!event)
+                return false;
+            if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+                continue;
+            const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
+            if (notify->window != c_.window() || notify->atom != property_ || notify->state != XCB_PROPERTY_NEW_VALUE)
+                continue;
+            xcb_atom_t type = XCB_NONE;
+            std::string piece;
+            if (!readProperty(type, piece))
+                return false;
+            if (piece.empty())
+                return true;
+            if (bytes.size() + piece.size() > options_.maxBytes) {
+                failure_ = ReadFailure::TooBig;
+                return false;
+            }
+            bytes += piece;
+        }
+    }
+
+    Connection& c_;
+    const ReadOptions& options_;
+    xcb_atom_t selection_;
+    xcb_window_t owner_;
+    xcb_atom_t property_;
+    xcb_atom_t incr_;
+    Clock::time_point started_;
+    Clock::time_point lastSign_;
+    bool announced_ = false;
+    ReadFailure failure_ = ReadFailure::None;
+};
+
+ReadResult Failure(ReadFailure why)
+{
+    ReadResult r;
+    r.status = ReadStatus::Failed;
+    r.failure = why;
+    return r;
+}
+
+// The best text target among those offered, or nothing.
+std::optional<std::string> ChooseTarget(const std::vector<std::string>& offered)
+{
+    const auto has = [&](std::string_view t) { return std::find(offered.begin(), offered.end(), t) != offered.end(); };
+    for (std::size_t i = 0; i < 3; ++i)
+        if (has(PreferredTargets[i]))
+            return std::string(PreferredTargets[i]);
+    for (const std::string& t : offered)
+        if (!CharsetOf(t).empty())
+            return t;
+    for (std::size_t i = 3; i < PreferredTargets.size(); ++i)
+        if (has(PreferredTargets[i]))
+            return std::string(PreferredTargets[i]);
+    if (has("text/plain"))
+        return std::string("text/plain");
+    return std::nullopt;
+}
+
+// The bytes of a text in the form it came as, as UTF-8.
+bool ToUtf8(const std::string& format, std::string bytes, std::string& utf8)
+{
+    if (format == "UTF8_STRING" || format == "text/plain" || format == "TEXT") {
+        utf8 = std::move(bytes);
+        return true;
+    }
+    if (format == "COMPOUND_TEXT")
+        return DecodeCompoundText(bytes, utf8);
+    if (format == "STRING")
+        return IconvToUtf8("ISO-8859-1", bytes, utf8);
+    const std::string charset = CharsetOf(format);
+    if (charset == "utf-8" || charset == "utf8") {
+        utf8 = std::move(bytes);
+        return true;
+    }
+    return !charset.empty() && IconvToUtf8(charset, bytes, utf8);
+}
+
+} // namespace
+
+bool IsTextTarget(const std::string& target)
+{
+    return std::find(PreferredTargets.begin(), PreferredTargets.end(), target) != PreferredTargets.end() ||
+           target == "text/plain" || !CharsetOf(target).empty();
+}
+
+ReadResult ReadClipboardText(const std::string& displayName, const ReadOptions& options)
+{
+    Connection c(displayName);
+    if (!c.open())
+        return Failure(ReadFailure::NoDisplay);
+    const xcb_atom_t clipboard = c.atom("CLIPBOARD");
+    const xcb_window_t owner = c.owner(clipboard);
+    if (owner == XCB_NONE)
+        return {};
+
+    Transfer transfer(c, options, clipboard, owner);
+    xcb_atom_t type = XCB_NONE;
+    std::string bytes;
+    std::vector<std::string> offered;
+    if (transfer.convert(c.atom("TARGETS"), type, bytes)) {
+        for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+            uint32_t atom = 0;
+            std::memcpy(&atom, bytes.data() + i, 4);
+            offered.push_back(c.atomName(atom));
+        }
+    } else if (transfer.failure() != ReadFailure::Refused) {
+        return Failure(transfer.failure());
+    } else {
+        // An owner that cannot list its targets may still give text.
+        offered = {"UTF8_STRING", "STRING"};
+    }
+
+    const std::optional<std::string> target = ChooseTarget(offered);
+    if (!target)
+        return {};
+    Transfer read(c, options, clipboard, owner);
+    if (!read.convert(c.atom(*target), type, bytes))
+        return Failure(read.failure());
+
+    ReadResult result;
+    result.format = type == XCB_NONE ? *target : c.atomName(type);
+    if (result.format != *target && !IsTextTarget(result.format))
+        result.format = *target;
+    if (!ToUtf8(result.format, std::move(bytes), result.utf8))
+        return Failure(ReadFailure::Undecodable);
+    result.status = ReadStatus::Text;
+    return result;
+}
+
+} // namespace Glyphmill::X11
