@@ -10,7 +10,7 @@
 // nothing that is left in it.
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzText.h"
-#include "ui/LineBreaks.h"
+#include "boundary/LineBreaks.h"
 
 #include <QString>
 #include <QStringView>

@@ -14,7 +14,7 @@
 #include "conversions/CodePages.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzText.h"
-#include "ui/TextBoundary.h"
+#include "boundary/TextBoundary.h"
 
 #include <QString>
 #include <QStringView>

@@ -21,7 +21,7 @@
 #include "ui/Pictures.h"
 #include "ui/RadioGroup.h"
 #include "ui/RecodeModes.h"
-#include "ui/TextBoundary.h"
+#include "boundary/TextBoundary.h"
 #include "ui/Texts.h"
 
 using namespace Glyphmill;

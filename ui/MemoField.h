@@ -13,39 +13,13 @@
 #include <functional>
 #include <vector>
 
+#include "boundary/LineBreaks.h"
+#include "boundary/LineCodec.h"
 #include "conversions/LineList.h"
-#include "ui/LineBreaks.h"
-#include "ui/TextBoundary.h"
 
 namespace Glyphmill {
 
 class MemoField;
-
-// Carries the lines of a line list across the encoding boundary and back:
-// encode() takes out the characters that Windows-1251 lacks, and the
-// decode() of the same line puts them back in place.
-class LineCodec {
-public:
-    std::string encode(int i, QStringView line);
-    QString decode(int i, const std::string& bytes);
-    // Whether bytes are what encode() last gave for line i, so that the
-    // line would come back as it is.
-    bool unchanged(int i, const std::string& bytes) const { return i == readLine_ && bytes == read_; }
-    // The field's text has changed since the last encode().
-    void forgetRead() { readLine_ = -1; }
-
-private:
-    ForeignChars takeForeign(int i, const std::string& bytes);
-
-    // What encode() took out of the line it last read: the line's index, its
-    // length in bytes, and where each placeholder byte stood.
-    int foreignLine_ = -1;
-    std::size_t gotSize_ = 0;
-    int readLine_ = -1;
-    std::string read_;
-    ForeignChars foreign_;
-    std::vector<std::size_t> placeholders_;
-};
 
 // The field's lines seen as byte strings, through a LineCodec.
 class MemoLines final : public Str::TStrings {

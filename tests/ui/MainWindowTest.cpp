@@ -13,7 +13,7 @@
 #include "app/Startup.h"
 #include "conversions/Cipher.h"
 #include "ui/AppTitle.h"
-#include "ui/LineBreaks.h"
+#include "boundary/LineBreaks.h"
 #include "ui/MemoField.h"
 #include "ui/RadioGroup.h"
 #include "ui/RecodeModes.h"

@@ -22,11 +22,11 @@
 #include "app/Startup.h"
 #include "conversions/Cipher.h"
 #include "conversions/LineList.h"
-#include "ui/LineBreaks.h"
+#include "boundary/LineBreaks.h"
 #include "ui/MemoField.h"
 #include "ui/RadioGroup.h"
 #include "ui/RecodeModes.h"
-#include "ui/TextBoundary.h"
+#include "boundary/TextBoundary.h"
 #include "ui/Texts.h"
 #include "WindowTestSupport.h"
 

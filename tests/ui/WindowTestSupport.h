@@ -14,7 +14,7 @@
 #include <string>
 
 #include "conversions/CodePages.h"
-#include "ui/TextBoundary.h"
+#include "boundary/TextBoundary.h"
 
 namespace TestSupport {
 

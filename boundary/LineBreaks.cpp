@@ -1,4 +1,4 @@
-#include "ui/LineBreaks.h"
+#include "boundary/LineBreaks.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "ui/TextBoundary.h"
+#include "boundary/TextBoundary.h"
 
-#include "ui/Cp1251Table.h"
+#include "boundary/Cp1251Table.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
-#include "ui/LineBreaks.h"
-#include "ui/TextBoundary.h"
+#include "boundary/LineBreaks.h"
+#include "boundary/TextBoundary.h"
 
 #include <QList>
 #include <QTest>
