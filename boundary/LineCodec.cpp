@@ -26,11 +26,11 @@ QString LineCodec::decode(int i, const std::string& bytes)
     return DecodeCp1251(bytes, &foreign);
 }
 
-// The characters to put back into the bytes that replace line i. A pass
-// that keeps the length (the code pages, the cipher) keeps every byte's
-// place, so each character returns to its own position, and a placeholder
-// byte that the pass made itself (decrypting can) reads as U+001A. A pass
-// that changes the length keeps the order of the bytes it does not touch.
+// The characters to put back into the bytes that replace line i, one entry
+// per placeholder byte. A pass that keeps byte places (and so the length)
+// leaves each placeholder where it was, so the character recorded for that
+// place goes back, and any other placeholder byte is one the pass made.
+// Otherwise the placeholders keep their order, whatever their places.
 ForeignChars LineCodec::takeForeign(int i, const std::string& bytes)
 {
     ForeignChars foreign;
@@ -39,7 +39,7 @@ ForeignChars LineCodec::takeForeign(int i, const std::string& bytes)
         return foreign;
     }
     foreignLine_ = -1;
-    if (bytes.size() != gotSize_)
+    if (places_ == Str::BytePlaces::Moved || bytes.size() != gotSize_)
         return std::move(foreign_);
 
     auto next = placeholders_.begin();
@@ -93,19 +93,19 @@ qsizetype SplitLinesList::line(int i) const
     return i;
 }
 
-SplitText PassLines(QStringView text, const LinePass& pass)
+SplitText PassLines(QStringView text, const LinePass& pass, Str::BytePlaces places)
 {
     SplitText split = SplitLines(text);
     if (pass) {
-        SplitLinesList lines(split);
+        SplitLinesList lines(split, places);
         pass(lines);
     }
     return split;
 }
 
-QString PassText(QStringView text, const LinePass& pass)
+QString PassText(QStringView text, const LinePass& pass, Str::BytePlaces places)
 {
-    return JoinLines(PassLines(text, pass));
+    return JoinLines(PassLines(text, pass, places));
 }
 
 } // namespace Glyphmill

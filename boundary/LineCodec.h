@@ -18,9 +18,17 @@ namespace Glyphmill {
 
 // Carries the lines of a line list across the encoding boundary and back:
 // encode() takes out the characters that Windows-1251 lacks, and the
-// decode() of the same line puts them back in place.
+// decode() of the same line puts them back. Where they go back depends on
+// the pass between the two, which the codec is told: after a pass that
+// keeps every byte's place, each character returns to its own position,
+// and a placeholder byte the pass made itself (decrypting can) stays
+// U+001A; after a pass that may move bytes, the placeholder bytes take
+// the characters in order.
 class LineCodec {
 public:
+    explicit LineCodec(Str::BytePlaces places = Str::BytePlaces::Moved) : places_(places) {}
+    void setPlaces(Str::BytePlaces places) { places_ = places; }
+
     std::string encode(int i, QStringView line);
     QString decode(int i, const std::string& bytes);
     // Whether bytes are what encode() last gave for line i, so that the
@@ -32,6 +40,7 @@ public:
 private:
     ForeignChars takeForeign(int i, const std::string& bytes);
 
+    Str::BytePlaces places_;
     // What encode() took out of the line it last read: the line's index, its
     // length in bytes, and where each placeholder byte stood.
     int foreignLine_ = -1;
@@ -49,7 +58,7 @@ using LinePass = std::function<void(Str::TStrings&)>;
 // break is no line, and each line keeps its own break.
 class SplitLinesList final : public Str::TStrings {
 public:
-    explicit SplitLinesList(SplitText& split) : split_(split) {}
+    SplitLinesList(SplitText& split, Str::BytePlaces places) : split_(split), codec_(places) {}
 
     int count() const override;
     std::string get(int i) const override;
@@ -66,9 +75,10 @@ private:
 
 // Splits text at its breaks and runs pass over its lines, as the text field
 // does with text pasted into it: the split with each line's own break, the
-// pass through a LineCodec, the lines decoded again.
-SplitText PassLines(QStringView text, const LinePass& pass);
+// pass through a LineCodec told what the pass does with byte places, the
+// lines decoded again.
+SplitText PassLines(QStringView text, const LinePass& pass, Str::BytePlaces places = Str::BytePlaces::Moved);
 // The same, joined back into one text with every line's own break.
-QString PassText(QStringView text, const LinePass& pass);
+QString PassText(QStringView text, const LinePass& pass, Str::BytePlaces places = Str::BytePlaces::Moved);
 
 } // namespace Glyphmill

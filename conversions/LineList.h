@@ -7,6 +7,12 @@
 
 namespace Str {
 
+// What a pass over a line list does with the bytes it does not convert.
+enum class BytePlaces {
+    Kept,  // every byte stays at its index (the code pages, the cipher)
+    Moved, // bytes may move and a line's length change (the transliteration)
+};
+
 class TStrings {
 public:
     virtual ~TStrings() = default;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <cstddef>
 #include <cstdint>
@@ -82,6 +83,13 @@ inline QString TextFrom(const std::uint8_t* data, std::size_t size)
     if (size == 0)
         return QString();
     return (data[0] & 1) != 0 ? RawUnitsFrom(data + 1, size - 1) : UnitsFrom(data + 1, size - 1);
+}
+
+// The length of the character at i: 2 for a surrogate pair, else 1.
+inline qsizetype CharLength(QStringView text, qsizetype i)
+{
+    return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                             : 1;
 }
 
 } // namespace Fuzz

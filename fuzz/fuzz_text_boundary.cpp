@@ -32,6 +32,7 @@ using Glyphmill::DecodeCp1251;
 using Glyphmill::EncodeCp1251;
 using Glyphmill::ForeignChars;
 using Glyphmill::ForeignPlaceholder;
+using Fuzz::CharLength;
 
 void (*const Passes[])(std::string&) = {Str::WinToKoi, Str::KoiToWin, Str::WinToDos,
                                         Str::DosToWin};
@@ -39,13 +40,6 @@ void (*const Passes[])(std::string&) = {Str::WinToKoi, Str::KoiToWin, Str::WinTo
 std::size_t Placeholders(const std::string& bytes)
 {
     return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), ForeignPlaceholder));
-}
-
-// The length of the character at i: 2 for a surrogate pair, else 1.
-qsizetype CharLength(QStringView text, qsizetype i)
-{
-    return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
-                                                                                             : 1;
 }
 
 void CheckTextRoundTrip(const QString& text, void (*pass)(std::string&))

@@ -232,7 +232,7 @@ void TForm1::RecodeLines()
 {
     const BusyCursor busy(Memo1->document()->characterCount());
     const MemoField::EditBlock oneUndoStep(*Memo1);
-    Glyphmill::RecodeLines(Memo1->lines(), [this] { return RecodeMode(); });
+    Glyphmill::RecodeLines(Memo1->lines(ModeForIndex(RecodeMode()).places), [this] { return RecodeMode(); });
 }
 
 void TForm1::KOI8RWINDOWS1Click()
@@ -245,7 +245,7 @@ namespace {
 // Takes the clipboard's text into the form's field. A pass, when given,
 // runs over the lines on their way in, so that the take and the pass are
 // one edit and one undo step. False when the clipboard offers no text.
-bool Take(TForm1& form, const std::function<void(Str::TStrings&)>& pass)
+bool Take(TForm1& form, const LinePass& pass, Str::BytePlaces places)
 {
     const Clipboard::Taken taken = Clipboard::Take();
     if (taken.status == Clipboard::Taken::Status::NoText) {
@@ -262,7 +262,7 @@ bool Take(TForm1& form, const std::function<void(Str::TStrings&)>& pass)
     const BusyCursor busy(text.size());
     const MemoField::EditBlock oneUndoStep(*form.Memo1);
     form.Memo1->lines().clear();
-    form.Memo1->pasteText(text, pass);
+    form.Memo1->pasteText(text, pass, places);
     form.Unclaimed = true;
     return true;
 }
@@ -271,7 +271,7 @@ bool Take(TForm1& form, const std::function<void(Str::TStrings&)>& pass)
 
 bool TForm1::takeFromClipboard()
 {
-    return Take(*this, nullptr);
+    return Take(*this, nullptr, Str::BytePlaces::Kept);
 }
 
 void TForm1::returnToClipboard()
@@ -289,7 +289,7 @@ void TForm1::TakeAndRecode(bool returnToClipboard)
     const auto recode = [this](Str::TStrings& lines) {
         Glyphmill::RecodeLines(lines, [this] { return RecodeMode(); });
     };
-    if (!Take(*this, recode))
+    if (!Take(*this, recode, ModeForIndex(RecodeMode()).places))
         return;
     if (returnToClipboard)
         this->returnToClipboard();
@@ -347,7 +347,7 @@ void TForm1::cryptLines(bool decrypt)
 {
     const BusyCursor busy(Memo1->document()->characterCount());
     const MemoField::EditBlock oneUndoStep(*Memo1);
-    Str::CryptLines(decrypt, true, Memo1->lines());
+    Str::CryptLines(decrypt, true, Memo1->lines(Str::BytePlaces::Kept));
 }
 
 void TForm1::N16Click()

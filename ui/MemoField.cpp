@@ -259,9 +259,9 @@ void MemoField::rereadBreaks()
     breaks_ = ReadBreaks(document()->begin(), document()->blockCount());
 }
 
-void MemoField::pasteText(const QString& text, const std::function<void(Str::TStrings&)>& pass)
+void MemoField::pasteText(const QString& text, const LinePass& pass, Str::BytePlaces places)
 {
-    pasteSplit(PassLines(text, pass));
+    pasteSplit(PassLines(text, pass, places));
 }
 
 void MemoField::pasteSplit(const SplitText& split)

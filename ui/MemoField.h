@@ -35,6 +35,7 @@ public:
     // Drops the block remembered for the next line; every edit that adds
     // or removes blocks calls it.
     void forgetBlocks();
+    void setPlaces(Str::BytePlaces places) { codec_.setPlaces(places); }
 
 private:
     QTextBlock lineBlock(int i) const;
@@ -55,14 +56,21 @@ class MemoField final : public QPlainTextEdit {
 public:
     explicit MemoField(QWidget* parent = nullptr);
 
-    Str::TStrings& lines() { return lines_; }
+    // The lines as a line list, for a pass that does with the bytes it
+    // leaves alone what places says.
+    Str::TStrings& lines(Str::BytePlaces places = Str::BytePlaces::Moved)
+    {
+        lines_.setPlaces(places);
+        return lines_;
+    }
     int lineCount() const { return lines_.count(); }
 
     // Inserts text at the caret, replacing the selection, keeping each of
     // its line breaks for text(). A pass, when given, first runs over the
     // text's lines as a line list (through a LineCodec, like lines()), so
     // that they come into the field passed, in the same edit.
-    void pasteText(const QString& text, const std::function<void(Str::TStrings&)>& pass = nullptr);
+    void pasteText(const QString& text, const LinePass& pass = nullptr,
+                   Str::BytePlaces places = Str::BytePlaces::Moved);
     // The whole text, each line followed by its own break; a line typed by
     // the user has "\n".
     QString text() const;

@@ -8,15 +8,15 @@ namespace Glyphmill {
 // title that each mode sets; the blanks are part of the texts.
 const std::array<RecodeModeInfo, 5> RecodeModes = {{
     {0, "KOI8-R  ->  Windows", "Перекодировка текста в Clipboard (KOI8-R  ->  WIN)",
-     "KOI8-R  ->  WIN", Str::KoiToWin},
+     "KOI8-R  ->  WIN", Str::KoiToWin, Str::BytePlaces::Kept},
     {1, "Windows -> KOI8-R", "Перекодировка текста в Clipboard (WIN  ->  KOI8-R  )",
-     "WIN  ->  KOI8-R", Str::WinToKoi},
+     "WIN  ->  KOI8-R", Str::WinToKoi, Str::BytePlaces::Kept},
     {2, "Windows -> DOS", "Перекодировка текста в Clipboard (WIN  ->  DOS  )",
-     "WIN  ->  DOS", Str::WinToDos},
+     "WIN  ->  DOS", Str::WinToDos, Str::BytePlaces::Kept},
     {3, "DOS -> Windows", "Перекодировка текста в Clipboard (DOS  ->  WIN  )",
-     "DOS  ->  WIN", Str::DosToWin},
+     "DOS  ->  WIN", Str::DosToWin, Str::BytePlaces::Kept},
     {4, "Windows->\"Птичий\"", "Перекодировка текста в Clipboard (WIN  ->  \"Птичий\"  )",
-     "WIN  ->  \"Птичий\"", Str::TranslitLine},
+     "WIN  ->  \"Птичий\"", Str::TranslitLine, Str::BytePlaces::Moved},
 }};
 
 const RecodeModeInfo& ModeForIndex(int recodeMode)

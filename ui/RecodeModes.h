@@ -16,6 +16,7 @@ struct RecodeModeInfo {
     const char* caption;     // the main window's caption after choosing the mode
     const char* title;       // the application title after choosing the mode
     void (*convert)(std::string&);
+    Str::BytePlaces places;  // what convert does with the bytes it leaves alone
 };
 
 extern const std::array<RecodeModeInfo, 5> RecodeModes;

@@ -66,13 +66,14 @@ int CountLines(const SplitText& split)
     return split.lines.back().isEmpty() ? n - 1 : n;
 }
 
-// A line after a byte pass: where the pass kept the line's length, each
+// A line after a byte pass: where the pass keeps byte places, each
 // character Windows-1251 lacks comes back at its own byte and a placeholder
-// byte the pass made itself reads as U+001A; where the length changed, they
+// byte the pass made itself reads as U+001A; where it may move bytes, they
 // come back in order.
-QString Restore(const std::string& before, const std::string& after, const ForeignChars& foreign)
+QString Restore(const std::string& before, const std::string& after, const ForeignChars& foreign,
+                Str::BytePlaces places)
 {
-    if (after.size() != before.size())
+    if (places == Str::BytePlaces::Moved || after.size() != before.size())
         return DecodeCp1251(after, &foreign);
     QString line;
     std::size_t next = 0;
@@ -89,7 +90,7 @@ QString Restore(const std::string& before, const std::string& after, const Forei
 }
 
 // The field after a pass over its lines, done on an in-memory line list.
-SplitText ModelPass(SplitText split, const std::function<void(Str::TStrings&)>& pass)
+SplitText ModelPass(SplitText split, const std::function<void(Str::TStrings&)>& pass, Str::BytePlaces places)
 {
     const int n = CountLines(split);
     Str::TStringList list;
@@ -99,7 +100,7 @@ SplitText ModelPass(SplitText split, const std::function<void(Str::TStrings&)>& 
     const std::vector<std::string> before = list.lines();
     pass(list);
     for (int i = 0; i < n; ++i)
-        split.lines[i] = Restore(before[std::size_t(i)], list.get(i), foreign[std::size_t(i)]);
+        split.lines[i] = Restore(before[std::size_t(i)], list.get(i), foreign[std::size_t(i)], places);
     return split;
 }
 
@@ -435,9 +436,9 @@ private:
         if (CountLines(field_) == 0)
             return;
         const int mode = mode_;
-        edit(ModelPass(field_, [mode](Str::TStrings& lines) {
-            Glyphmill::RecodeLines(lines, [mode] { return mode; });
-        }));
+        edit(ModelPass(
+            field_, [mode](Str::TStrings& lines) { Glyphmill::RecodeLines(lines, [mode] { return mode; }); },
+            Glyphmill::ModeForIndex(mode).places));
         unclaimed_ = true;
         allSelected_ = false;
     }
@@ -446,7 +447,9 @@ private:
     {
         if (CountLines(field_) == 0)
             return;
-        edit(ModelPass(field_, [decrypt](Str::TStrings& lines) { Str::CryptLines(decrypt, true, lines); }));
+        edit(ModelPass(
+            field_, [decrypt](Str::TStrings& lines) { Str::CryptLines(decrypt, true, lines); },
+            Str::BytePlaces::Kept));
         unclaimed_ = true;
         allSelected_ = false;
     }

@@ -1,0 +1,136 @@
+// Whole texts through the line codec and a pass over their lines, as the
+// window and glyphmill-recode take them.
+//
+// Input: bits 1..3 of the first byte choose the pass (the four code-page
+// passes, the transliteration, encrypting, decrypting); the text is read as
+// fuzz/FuzzText.h reads it, so it holds characters outside Windows-1251,
+// lone surrogates, genuine U+001A and every line break.
+//
+// Oracle, against a plain model that runs the same pass over the lines'
+// bytes with each character outside Windows-1251 written as the placeholder
+// byte: the lines and their breaks stay as they were, and every character
+// that is not a placeholder's is the model's. A pass that keeps byte places
+// puts each foreign character back at its own place and reads any other
+// placeholder byte as U+001A; after the transliteration, which moves bytes,
+// the placeholders' characters (foreign ones and genuine U+001A) come back
+// once each, in their order.
+#include "boundary/LineCodec.h"
+#include "conversions/Str.h"
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzText.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Glyphmill::Cp1251CharOf;
+using Glyphmill::EncodeCp1251;
+using Glyphmill::ForeignPlaceholder;
+using Glyphmill::SplitText;
+using Str::BytePlaces;
+
+struct Pass {
+    void (*run)(Str::TStrings&);
+    BytePlaces places;
+};
+
+template <void (*Convert)(std::string&)>
+void EachLine(Str::TStrings& lines)
+{
+    for (int i = 0; i < lines.count(); ++i) {
+        std::string line = lines.get(i);
+        Convert(line);
+        lines.replace(i, line);
+    }
+}
+
+const Pass Passes[] = {
+    {EachLine<Str::KoiToWin>, BytePlaces::Kept},
+    {EachLine<Str::WinToKoi>, BytePlaces::Kept},
+    {EachLine<Str::WinToDos>, BytePlaces::Kept},
+    {EachLine<Str::DosToWin>, BytePlaces::Kept},
+    {EachLine<Str::TranslitLine>, BytePlaces::Moved},
+    {[](Str::TStrings& lines) { Str::CryptLines(false, true, lines); }, BytePlaces::Kept},
+    {[](Str::TStrings& lines) { Str::CryptLines(true, true, lines); }, BytePlaces::Kept},
+};
+
+// A line cut into its characters, a surrogate pair being one.
+std::vector<QStringView> Chars(QStringView line)
+{
+    std::vector<QStringView> chars;
+    for (qsizetype i = 0; i < line.size(); i += Fuzz::CharLength(line, i))
+        chars.push_back(line.mid(i, Fuzz::CharLength(line, i)));
+    return chars;
+}
+
+FUZZ_MODEL void CheckLine(QStringView in, const std::string& inBytes, QStringView out,
+                          const std::string& passed, BytePlaces places, std::size_t line)
+{
+    const std::vector<QStringView> before = Chars(in);
+    const std::vector<QStringView> after = Chars(out);
+    Fuzz::Check(after.size() == passed.size(), "one character per byte of the pass", line);
+
+    std::vector<QStringView> taken; // what the placeholders of the input stood for
+    for (std::size_t k = 0; k < before.size(); ++k)
+        if (inBytes[k] == ForeignPlaceholder)
+            taken.push_back(before[k]);
+
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < after.size(); ++k) {
+        const auto byte = static_cast<unsigned char>(passed[k]);
+        if (passed[k] != ForeignPlaceholder) {
+            Fuzz::Check(after[k].size() == 1 && after[k][0].unicode() == Cp1251CharOf(byte),
+                        "the pass's own character", line, k);
+            continue;
+        }
+        if (places == BytePlaces::Kept) {
+            const bool own = k < inBytes.size() && inBytes[k] == ForeignPlaceholder;
+            Fuzz::Check(own ? after[k] == before[k] : after[k] == QStringView(u"\u001A"),
+                        "a foreign character at its own place", line, k);
+        } else {
+            Fuzz::Check(next < taken.size(), "no placeholder the pass did not take", line, k);
+            Fuzz::Check(after[k] == taken[next++], "foreign characters in order", line, k);
+        }
+    }
+    if (places == BytePlaces::Moved)
+        Fuzz::Check(next == taken.size(), "every foreign character back once", line);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const Pass& pass = Passes[(data[0] >> 1 & 7) % std::size(Passes)];
+    const QString text = Fuzz::TextFrom(data, size);
+
+    const SplitText split = Glyphmill::SplitLines(text);
+    const SplitText result = Glyphmill::PassLines(text, pass.run, pass.places);
+    Fuzz::Check(result.breaks == split.breaks, "the same line breaks");
+    Fuzz::Check(result.lines.size() == split.lines.size(), "the same lines");
+
+    // The model: the same pass over the lines' bytes.
+    Str::TStringList model;
+    std::vector<std::string> encoded;
+    const qsizetype lines = split.lines.size() - (split.lines.back().isEmpty() ? 1 : 0);
+    for (qsizetype i = 0; i < lines; ++i) {
+        encoded.push_back(EncodeCp1251(split.lines[i], nullptr));
+        model.append(encoded.back());
+    }
+    pass.run(model);
+
+    for (qsizetype i = 0; i < lines; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        CheckLine(split.lines[i], encoded[at], result.lines[i], model.lines()[at], pass.places, at);
+    }
+    if (lines < split.lines.size())
+        Fuzz::Check(result.lines.back().isEmpty(), "the empty piece after the last break stays empty");
+    return 0;
+}
