@@ -1,0 +1,266 @@
+#include "cli/ClipboardTool.h"
+
+#include <QByteArray>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "cli/Recode.h"
+#include "clipboard/X11Selection.h"
+
+namespace Glyphmill::Cli {
+namespace {
+
+// The text forms of the Wayland clipboard, preferred first; STRING is
+// Latin-1, the others UTF-8.
+constexpr std::array<const char*, 5> WaylandTextTypes = {
+    "text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "TEXT", "STRING",
+};
+
+// How long a wl-clipboard program may take before the transfer counts as failed.
+constexpr int WaylandTimeoutMs = 15000;
+// How long the background X11 server may take to own the clipboard.
+constexpr int ServerReadyMs = 15000;
+
+// QProcess needs an application object; on X11 none is made before the
+// server forks, which makes one of its own.
+void NeedCoreApplication()
+{
+    if (QCoreApplication::instance() != nullptr)
+        return;
+    static int argc = 1;
+    static char name[] = "glyphmill-recode";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+}
+
+bool OnWayland()
+{
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return wayland != nullptr && *wayland != '\0';
+}
+
+// Runs program with args, feeding input to its standard input; the output
+// is collected unless it may outlive the call (wl-copy forks a server that
+// keeps standard output open).
+struct Run {
+    bool started = false;
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run RunProgram(const QString& program, const QStringList& args, const QByteArray* input, bool collectOutput)
+{
+    Run run;
+    QProcess process;
+    if (!collectOutput) {
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+    }
+    if (input == nullptr)
+        process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, args);
+    if (!process.waitForStarted(WaylandTimeoutMs))
+        return run;
+    run.started = true;
+    if (input != nullptr) {
+        process.write(*input);
+        process.closeWriteChannel();
+    }
+    if (!process.waitForFinished(WaylandTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    if (collectOutput) {
+        run.out = process.readAllStandardOutput();
+        run.err = process.readAllStandardError();
+    }
+    return run;
+}
+
+std::string MissingWlClipboard()
+{
+    return "the Wayland clipboard needs wl-paste and wl-copy (package wl-clipboard)";
+}
+
+ClipboardText ReadWayland()
+{
+    NeedCoreApplication();
+    ClipboardText clip;
+    const Run types = RunProgram(QStringLiteral("wl-paste"), {QStringLiteral("--list-types")}, nullptr, true);
+    if (!types.started) {
+        clip.status = ClipboardText::Status::Failed;
+        clip.error = MissingWlClipboard();
+        return clip;
+    }
+    // wl-paste fails on an empty clipboard ("Nothing is copied").
+    const QStringList offered = types.exitCode == 0
+            ? QString::fromUtf8(types.out).split(u'\n', Qt::SkipEmptyParts)
+            : QStringList();
+    const char* chosen = nullptr;
+    for (const char* type : WaylandTextTypes) {
+        if (offered.contains(QLatin1String(type))) {
+            chosen = type;
+            break;
+        }
+    }
+    if (chosen == nullptr)
+        return clip;
+
+    const Run text = RunProgram(QStringLiteral("wl-paste"),
+                                {QStringLiteral("--no-newline"), QStringLiteral("--type"), QLatin1String(chosen)},
+                                nullptr, true);
+    if (text.exitCode != 0) {
+        clip.status = ClipboardText::Status::Failed;
+        clip.error = "wl-paste could not read the text: " + text.err.trimmed().toStdString();
+        return clip;
+    }
+    clip.status = ClipboardText::Status::Text;
+    clip.utf8 = std::strcmp(chosen, "STRING") == 0 ? QString::fromLatin1(text.out).toUtf8().toStdString()
+                                                  : text.out.toStdString();
+    return clip;
+}
+
+std::string SetWayland(const std::string& utf8)
+{
+    NeedCoreApplication();
+    const QByteArray input(utf8.data(), qsizetype(utf8.size()));
+    const Run copy = RunProgram(QStringLiteral("wl-copy"),
+                                {QStringLiteral("--type"), QStringLiteral("text/plain;charset=utf-8")}, &input,
+                                false);
+    if (!copy.started)
+        return MissingWlClipboard();
+    if (copy.exitCode != 0)
+        return "wl-copy could not set the clipboard";
+    return {};
+}
+
+ClipboardText ReadX11()
+{
+    ClipboardText clip;
+    const X11::ReadResult read = X11::ReadClipboardText(std::string());
+    switch (read.status) {
+    case X11::ReadStatus::Text:
+        clip.status = ClipboardText::Status::Text;
+        clip.utf8 = read.utf8;
+        break;
+    case X11::ReadStatus::NoText:
+        break;
+    case X11::ReadStatus::Failed:
+        clip.status = ClipboardText::Status::Failed;
+        switch (read.failure) {
+        case X11::ReadFailure::NoDisplay: clip.error = "cannot open the X display"; break;
+        case X11::ReadFailure::NoAnswer: clip.error = "the clipboard's owner did not answer"; break;
+        case X11::ReadFailure::Refused: clip.error = "the clipboard's owner refused the text"; break;
+        case X11::ReadFailure::OwnerGone: clip.error = "the clipboard's owner went away during the transfer"; break;
+        case X11::ReadFailure::TooBig: clip.error = "the clipboard's text is too big"; break;
+        case X11::ReadFailure::Undecodable: clip.error = "the clipboard's text is in an encoding that cannot be read"; break;
+        case X11::ReadFailure::None: clip.error = "the clipboard could not be read"; break;
+        }
+        break;
+    }
+    return clip;
+}
+
+// Owns the X11 clipboard with text and serves it until another program
+// takes it over. ready, when valid, gets '1' once the clipboard is ours or
+// '0' when it could not be taken, and is then closed.
+int ServeX11(const QString& text, int ready)
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int argc = 1;
+    char name[] = "glyphmill-recode";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(text, QClipboard::Clipboard);
+    const bool owned = clipboard->ownsClipboard();
+    if (ready >= 0) {
+        const char answer = owned ? '1' : '0';
+        [[maybe_unused]] const ssize_t put = ::write(ready, &answer, 1);
+        ::close(ready);
+    }
+    if (!owned)
+        return 4;
+    QObject::connect(clipboard, &QClipboard::changed, &app, [&app, clipboard](QClipboard::Mode mode) {
+        if (mode == QClipboard::Clipboard && !clipboard->ownsClipboard())
+            app.quit();
+    });
+    return app.exec();
+}
+
+std::string SetX11(const std::string& utf8, bool foreground)
+{
+    const QString text = DecodeUtf8(utf8);
+    if (foreground)
+        return ServeX11(text, -1) == 0 ? std::string() : "cannot take the X11 clipboard";
+
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0)
+        return std::strerror(errno);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return std::strerror(errno);
+    if (pid == 0) {
+        // The server: a session of its own, so that closing the terminal
+        // does not end it, and no standard streams held open for a caller
+        // that waits for their end.
+        ::close(ready[0]);
+        ::setsid();
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, STDIN_FILENO);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            if (null > STDERR_FILENO)
+                ::close(null);
+        }
+        std::exit(ServeX11(text, ready[1]));
+    }
+    ::close(ready[1]);
+    pollfd wait{ready[0], POLLIN, 0};
+    char answer = '0';
+    const bool answered = ::poll(&wait, 1, ServerReadyMs) == 1 && ::read(ready[0], &answer, 1) == 1;
+    ::close(ready[0]);
+    if (!answered || answer != '1')
+        return "cannot take the X11 clipboard";
+    return {};
+}
+
+} // namespace
+
+ClipboardText ReadClipboard()
+{
+    if (OnWayland())
+        return ReadWayland();
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        ClipboardText clip;
+        clip.status = ClipboardText::Status::Failed;
+        clip.error = "no desktop to take the clipboard from: neither WAYLAND_DISPLAY nor DISPLAY is set";
+        return clip;
+    }
+    return ReadX11();
+}
+
+std::string SetClipboard(const std::string& utf8, bool foreground)
+{
+    return OnWayland() ? SetWayland(utf8) : SetX11(utf8, foreground);
+}
+
+} // namespace Glyphmill::Cli

@@ -1,0 +1,181 @@
+#include "cli/Files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Glyphmill::Cli {
+namespace {
+
+std::string SystemError(int error)
+{
+    return std::strerror(error);
+}
+
+// Appends everything that fd still has to bytes.
+bool ReadAll(int fd, std::string& bytes, std::size_t sizeHint)
+{
+    std::size_t used = bytes.size();
+    bytes.resize(std::max<std::size_t>(sizeHint + 1, 1 << 16));
+    for (;;) {
+        if (used == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        used += std::size_t(got);
+    }
+    bytes.resize(used);
+    return true;
+}
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(std::size_t(put));
+    }
+    return true;
+}
+
+} // namespace
+
+std::string InputName(const std::string& path)
+{
+    return path == "-" ? "standard input" : path;
+}
+
+ReadResult ReadWhole(const std::string& path)
+{
+    ReadResult result;
+    const bool standardInput = path == "-";
+    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        result.error = SystemError(errno);
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        result.error = SystemError(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        result.error = SystemError(EISDIR);
+    } else {
+        const std::size_t hint = S_ISREG(st.st_mode) ? std::size_t(st.st_size) : 0;
+        if (!ReadAll(fd, result.bytes, hint)) {
+            result.error = SystemError(errno);
+            result.bytes.clear();
+        }
+    }
+    if (!standardInput)
+        ::close(fd);
+    return result;
+}
+
+// Source: RFC 3629, section 4 (the syntax of UTF-8 byte sequences).
+std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        // Eight ASCII bytes at a time: most text is mostly ASCII.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if ((word & 0x8080808080808080u) != 0)
+                break;
+            i += 8;
+        }
+        if (i >= n)
+            break;
+        const unsigned char b = s[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF; // the second byte's range
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0)
+                low = 0xA0;  // no overlong forms
+            else if (b == 0xED)
+                high = 0x9F; // no surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0)
+                low = 0x90;  // no overlong forms
+            else if (b == 0xF4)
+                high = 0x8F; // nothing above U+10FFFF
+        } else {
+            return i;
+        }
+        if (i + length > n || s[i + 1] < low || s[i + 1] > high)
+            return i;
+        for (std::size_t k = 2; k < length; ++k)
+            if (s[i + k] < 0x80 || s[i + k] > 0xBF)
+                return i;
+        i += length;
+    }
+    return std::nullopt;
+}
+
+std::string WriteWhole(std::string_view bytes)
+{
+    return WriteAll(STDOUT_FILENO, bytes) ? std::string() : SystemError(errno);
+}
+
+std::string WriteWholeFile(const std::string& path, std::string_view bytes)
+{
+    std::string temporary = path + ".XXXXXX";
+    std::vector<char> name(temporary.begin(), temporary.end());
+    name.push_back('\0');
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return SystemError(errno);
+    temporary = name.data();
+
+    // The new file gets the old one's permissions, or those that a new file
+    // gets under the umask.
+    struct stat old {};
+    mode_t mode = 0666;
+    if (::stat(path.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    int error = 0;
+    if (!WriteAll(fd, bytes) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return SystemError(error);
+    }
+    return {};
+}
+
+} // namespace Glyphmill::Cli

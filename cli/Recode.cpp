@@ -1,0 +1,126 @@
+#include "cli/Recode.h"
+
+#include <QString>
+#include <QStringDecoder>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "boundary/LineCodec.h"
+#include "conversions/Cipher.h"
+#include "ui/RecodeModes.h"
+
+namespace Glyphmill::Cli {
+
+const ToolMode ToolModes[8] = {
+    {"auto", AutoRepair, "find how the text was garbled and undo it"},
+    {"koi8r-to-1251", 0, "KOI8-R text read as Windows-1251"},
+    {"1251-to-koi8r", 1, "Windows-1251 text read as KOI8-R"},
+    {"1251-to-866", 2, "Russian text to DOS 866, as Windows-1251 shows it"},
+    {"866-to-1251", 3, "DOS 866 text read as Windows-1251"},
+    {"translit", 4, "Russian letters in Latin ones"},
+    {"encrypt", Encrypt, "the window's line cipher"},
+    {"decrypt", Decrypt, "undo the line cipher"},
+};
+
+QString DecodeUtf8(std::string_view utf8)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+}
+
+const ToolMode* FindMode(std::string_view name)
+{
+    for (const ToolMode& mode : ToolModes)
+        if (name == mode.name)
+            return &mode;
+    return nullptr;
+}
+
+std::string RecodeText(const ToolMode& mode, std::string_view utf8)
+{
+    const QString text = DecodeUtf8(utf8);
+    QString passed;
+    if (mode.recodeMode >= 0) {
+        const int index = mode.recodeMode;
+        passed = PassText(
+            text, [index](Str::TStrings& lines) { RecodeLines(lines, [index] { return index; }); },
+            ModeForIndex(index).places);
+    } else {
+        const bool decrypt = mode.recodeMode == Decrypt;
+        passed = PassText(
+            text, [decrypt](Str::TStrings& lines) { Str::CryptLines(decrypt, true, lines); },
+            Str::BytePlaces::Kept);
+    }
+    const QByteArray out = passed.toUtf8();
+    return std::string(out.constData(), std::size_t(out.size()));
+}
+
+Repaired RepairWhole(std::string_view utf8, std::string* explanation)
+{
+    Repair::Result result = Repair::RepairText(utf8);
+    if (explanation != nullptr) {
+        std::string& say = *explanation;
+        say.clear();
+        std::size_t changedParts = 0;
+        for (const Repair::Part& part : result.parts)
+            changedParts += part.chain.empty() ? 0 : 1;
+        if (result.parts.size() > 1 && changedParts > 0) {
+            // Parts garbled differently: each with its own chain.
+            for (const Repair::Part& part : result.parts) {
+                if (!say.empty())
+                    say += "; ";
+                say += "bytes " + std::to_string(part.offset) + ".." + std::to_string(part.offset + part.size)
+                     + ": " + Repair::DescribeChain(part.chain);
+            }
+        } else {
+            say = Repair::DescribeChain(result.chain);
+        }
+    }
+    return {std::move(result.text), result.lost};
+}
+
+std::string JsonString(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size() + 2);
+    out += '"';
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (b < 0x20 || b == 0x7F) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned{b});
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string CandidateJson(const std::string& input, std::size_t line, std::size_t rank,
+                          const Repair::Candidate& candidate)
+{
+    char score[32] = "null"; // JSON has no infinities
+    if (std::isfinite(candidate.score))
+        std::snprintf(score, sizeof score, "%.4f", candidate.score);
+    std::string json = "{\"input\":" + JsonString(input);
+    if (line > 0)
+        json += ",\"line\":" + std::to_string(line);
+    json += ",\"rank\":" + std::to_string(rank) + ",\"chain\":" + JsonString(Repair::DescribeChain(candidate.chain))
+          + ",\"score\":" + score + ",\"lost\":" + std::to_string(candidate.lost)
+          + ",\"text\":" + JsonString(candidate.text) + "}\n";
+    return json;
+}
+
+} // namespace Glyphmill::Cli

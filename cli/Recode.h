@@ -1,0 +1,74 @@
+// What glyphmill-recode does to one text: the modes of its --mode option,
+// each a pass of the window over the text's lines, or the automatic repair.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <QString>
+
+#include "repair/Repair.h"
+
+namespace Glyphmill::Cli {
+
+struct ToolMode {
+    const char* name;         // the value of --mode
+    int recodeMode;           // the window's mode (ui/RecodeModes), or one of the values below
+    const char* description;  // for --help
+};
+
+constexpr int AutoRepair = -1;
+constexpr int Encrypt = -2;
+constexpr int Decrypt = -3;
+
+// The modes, auto first: it is the default.
+extern const ToolMode ToolModes[8];
+
+// The mode named, or nullptr.
+const ToolMode* FindMode(std::string_view name);
+
+// Valid UTF-8 as Unicode text; a leading byte-order mark is a character of
+// the text like any other and stays.
+QString DecodeUtf8(std::string_view utf8);
+
+// A fixed mode's pass over valid UTF-8 text, exactly as the window makes it
+// on the same text: the same line breaks, and every character outside
+// Windows-1251 back in its place.
+std::string RecodeText(const ToolMode& mode, std::string_view utf8);
+
+// The automatic repair of valid UTF-8 text, as a whole or, with eachLine,
+// every line on its own (lines end at LF, CR LF or CR, each keeping its own).
+struct Repaired {
+    std::string text;
+    std::size_t lost = 0;  // characters that could not be rebuilt
+};
+Repaired RepairWhole(std::string_view utf8, std::string* explanation);
+// Calls onLine(number, line, break) for every line of utf8, from 1.
+template <typename OnLine>
+void ForEachLine(std::string_view utf8, OnLine&& onLine);
+
+// One line of JSON for a candidate repair.
+std::string CandidateJson(const std::string& input, std::size_t line, std::size_t rank,
+                          const Repair::Candidate& candidate);
+
+// A string as a JSON string literal, quotes included (valid UTF-8 in).
+std::string JsonString(std::string_view utf8);
+
+template <typename OnLine>
+void ForEachLine(std::string_view utf8, OnLine&& onLine)
+{
+    std::size_t number = 1;
+    while (!utf8.empty()) {
+        const std::size_t end = utf8.find_first_of("\r\n");
+        if (end == std::string_view::npos) {
+            onLine(number, utf8, std::string_view());
+            return;
+        }
+        const std::size_t breakLength = utf8[end] == '\r' && end + 1 < utf8.size() && utf8[end + 1] == '\n' ? 2 : 1;
+        onLine(number++, utf8.substr(0, end), utf8.substr(end, breakLength));
+        utf8.remove_prefix(end + breakLength);
+    }
+}
+
+} // namespace Glyphmill::Cli

@@ -1,0 +1,257 @@
+// glyphmill-recode: repairs garbled Russian text, or recodes it as
+// Glyphmill's window does, from files or standard input, or on the desktop
+// clipboard.
+#include <getopt.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli/ClipboardTool.h"
+#include "cli/Files.h"
+#include "cli/Recode.h"
+
+namespace {
+
+using namespace Glyphmill::Cli;
+
+constexpr const char* Program = "glyphmill-recode";
+
+// The exit statuses, as --help and the manual page list them.
+enum Exit : int {
+    Success = 0,
+    BadInput = 1,     // an input could not be read or is not UTF-8; nothing written
+    Usage = 2,        // the command line is wrong
+    NoText = 3,       // the clipboard holds no text; left alone
+    WriteFailed = 4,  // the output or the clipboard could not be read or written
+};
+
+struct Options {
+    const ToolMode* mode = &ToolModes[0];
+    std::string output;
+    bool eachLine = false;
+    bool explain = false;
+    std::size_t candidates = 0;
+    bool clipboard = false;
+    bool foreground = false;
+    std::vector<std::string> inputs;
+};
+
+void PrintHelp()
+{
+    std::printf("Usage: %s [OPTION]... [FILE]...\n", Program);
+    std::printf("Repair Russian text that arrived in the wrong code page, or recode it as\n"
+                "Glyphmill's window does. Reads each FILE, or standard input when there is\n"
+                "no FILE or FILE is -, as UTF-8, and writes UTF-8 to standard output.\n"
+                "\n"
+                "  -m, --mode=MODE      what to do with the text (default: auto):\n");
+    for (const ToolMode& mode : ToolModes)
+        std::printf("        %-14s %s\n", mode.name, mode.description);
+    std::printf("  -o, --output=FILE    write to FILE instead, whole, and then rename it\n"
+                "                         into place: a failed run leaves FILE as it was\n"
+                "      --each-line      auto: every line is a text of its own\n"
+                "      --explain        auto: tell on standard error, for each text, what\n"
+                "                         garbling was undone, or that it was left as is\n"
+                "      --candidates=N   auto: print the N best repairs of each text, with\n"
+                "                         their chain and score, as JSON lines, instead of\n"
+                "                         repairing\n"
+                "      --clipboard      repair the desktop clipboard's text in place\n"
+                "      --foreground     with --clipboard on X11: serve the clipboard from\n"
+                "                         this process instead of one in the background\n"
+                "  -h, --help           display this help and exit\n"
+                "  -V, --version        output version information and exit\n"
+                "\n"
+                "Exit status:\n"
+                "  0  the text was written\n"
+                "  1  an input could not be read or is not UTF-8; nothing was written\n"
+                "  2  the command line is wrong\n"
+                "  3  the clipboard holds no text; it was left alone\n"
+                "  4  the output or the clipboard could not be read or written\n");
+}
+
+int UsageError(const std::string& message)
+{
+    if (!message.empty())
+        std::fprintf(stderr, "%s: %s\n", Program, message.c_str());
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", Program);
+    return Usage;
+}
+
+void Complain(const std::string& name, const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s: %s\n", Program, name.c_str(), message.c_str());
+}
+
+// Parses the command line; returns -1 to go on, or the exit status.
+int Parse(int argc, char** argv, Options& options)
+{
+    enum { EachLine = 256, Explain, Candidates, Clipboard, Foreground };
+    static const option longOptions[] = {
+        {"mode", required_argument, nullptr, 'm'},
+        {"output", required_argument, nullptr, 'o'},
+        {"each-line", no_argument, nullptr, EachLine},
+        {"explain", no_argument, nullptr, Explain},
+        {"candidates", required_argument, nullptr, Candidates},
+        {"clipboard", no_argument, nullptr, Clipboard},
+        {"foreground", no_argument, nullptr, Foreground},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;
+    int c = 0;
+    while ((c = getopt_long(argc, argv, ":m:o:hV", longOptions, nullptr)) != -1) {
+        switch (c) {
+        case 'm':
+            options.mode = FindMode(optarg);
+            if (options.mode == nullptr)
+                return UsageError(std::string("unknown mode '") + optarg + "'");
+            break;
+        case 'o':
+            options.output = optarg;
+            if (options.output.empty())
+                return UsageError("the output file's name is empty");
+            break;
+        case EachLine: options.eachLine = true; break;
+        case Explain: options.explain = true; break;
+        case Candidates: {
+            char* end = nullptr;
+            const unsigned long n = std::strtoul(optarg, &end, 10);
+            if (*optarg < '0' || *optarg > '9' || *end != '\0' || n == 0 || n > 1000)
+                return UsageError(std::string("--candidates wants a number from 1 to 1000, not '") + optarg + "'");
+            options.candidates = n;
+            break;
+        }
+        case Clipboard: options.clipboard = true; break;
+        case Foreground: options.foreground = true; break;
+        case 'h': PrintHelp(); return Success;
+        case 'V': std::printf("%s (Glyphmill) %s\n", Program, GLYPHMILL_VERSION); return Success;
+        case ':': return UsageError(std::string("option '") + argv[optind - 1] + "' needs a value");
+        default: return UsageError(std::string("unknown option '") + argv[optind - 1] + "'");
+        }
+    }
+    for (int i = optind; i < argc; ++i)
+        options.inputs.emplace_back(argv[i]);
+
+    const bool automatic = options.mode->recodeMode == AutoRepair;
+    if (!automatic && (options.eachLine || options.explain || options.candidates > 0))
+        return UsageError("--each-line, --explain and --candidates go with --mode=auto only");
+    if (options.clipboard && (!options.inputs.empty() || !options.output.empty() || options.candidates > 0))
+        return UsageError("--clipboard takes no FILE, --output or --candidates");
+    if (options.foreground && !options.clipboard)
+        return UsageError("--foreground goes with --clipboard only");
+    if (options.inputs.empty())
+        options.inputs.emplace_back("-");
+    return -1;
+}
+
+// What the tool makes of one valid UTF-8 text; says on standard error what
+// it undid (with explain) and what could not be rebuilt.
+std::string Treat(const Options& options, const std::string& name, const std::string& utf8)
+{
+    if (options.mode->recodeMode != AutoRepair)
+        return RecodeText(*options.mode, utf8);
+
+    std::string out;
+    std::size_t lost = 0;
+    std::string explanation;
+    const auto repair = [&](std::string_view text, const std::string& where) {
+        if (options.candidates > 0) {
+            const auto candidates = Glyphmill::Repair::Candidates(text, options.candidates);
+            for (std::size_t rank = 0; rank < candidates.size(); ++rank)
+                out += CandidateJson(name, where.empty() ? 0 : std::stoul(where), rank + 1, candidates[rank]);
+            return;
+        }
+        Repaired repaired = RepairWhole(text, options.explain ? &explanation : nullptr);
+        lost += repaired.lost;
+        out += repaired.text;
+        if (options.explain)
+            std::fprintf(stderr, "%s%s%s: %s\n", name.c_str(), where.empty() ? "" : ":", where.c_str(),
+                         explanation.c_str());
+    };
+    if (options.eachLine) {
+        ForEachLine(utf8, [&](std::size_t number, std::string_view line, std::string_view lineBreak) {
+            repair(line, std::to_string(number));
+            if (options.candidates == 0)
+                out += lineBreak;
+        });
+    } else {
+        repair(utf8, std::string());
+    }
+    if (lost > 0)
+        Complain(name, std::to_string(lost) + " character(s) could not be rebuilt; U+FFFD stands in their place");
+    return out;
+}
+
+int RepairClipboard(const Options& options)
+{
+    const ClipboardText clip = ReadClipboard();
+    if (clip.status == ClipboardText::Status::NoText) {
+        Complain("clipboard", "holds no text; left as it is");
+        return NoText;
+    }
+    if (clip.status == ClipboardText::Status::Failed) {
+        Complain("clipboard", clip.error + "; left as it is");
+        return WriteFailed;
+    }
+    if (const auto bad = FirstInvalidUtf8(clip.utf8)) {
+        Complain("clipboard", "invalid UTF-8 at byte " + std::to_string(*bad) + "; left as it is");
+        return BadInput;
+    }
+    const std::string repaired = Treat(options, "clipboard", clip.utf8);
+    // A text that comes out as it was stays with its owner, in every form
+    // the owner offers.
+    if (repaired == clip.utf8)
+        return Success;
+    const std::string error = SetClipboard(repaired, options.foreground);
+    if (!error.empty()) {
+        Complain("clipboard", error);
+        return WriteFailed;
+    }
+    return Success;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (const int status = Parse(argc, argv, options); status >= 0)
+        return status;
+    if (options.clipboard)
+        return RepairClipboard(options);
+
+    // Every input is read and checked before anything is written.
+    std::vector<std::string> texts;
+    texts.reserve(options.inputs.size());
+    for (const std::string& path : options.inputs) {
+        ReadResult read = ReadWhole(path);
+        if (!read.error.empty()) {
+            Complain(InputName(path), read.error);
+            return BadInput;
+        }
+        if (const auto bad = FirstInvalidUtf8(read.bytes)) {
+            Complain(InputName(path), "invalid UTF-8 at byte " + std::to_string(*bad));
+            return BadInput;
+        }
+        texts.push_back(std::move(read.bytes));
+    }
+
+    std::string out;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::string treated = Treat(options, InputName(options.inputs[i]), texts[i]);
+        std::string().swap(texts[i]);
+        if (out.empty())
+            out = std::move(treated);
+        else
+            out += treated;
+    }
+
+    const std::string error = options.output.empty() ? WriteWhole(out) : WriteWholeFile(options.output, out);
+    if (!error.empty()) {
+        Complain(options.output.empty() ? "standard output" : options.output, error);
+        return WriteFailed;
+    }
+    return Success;
+}

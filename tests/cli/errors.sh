@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# glyphmill-recode's command line from outside: --help and --version, every
+# usage error, bad input (invalid UTF-8 with its byte offset, a missing file,
+# a directory), output that cannot be written, and -o's promise that a failed
+# run leaves the file as it was. Checks each exit status and message.
+#
+# Usage: tests/cli/errors.sh TOOL
+set -uo pipefail
+
+tool=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+# expect NAME STATUS STDERR-REGEX [ARG]... < input: runs the tool, checks its
+# exit status and that its standard error matches ("-": is empty); keeps out
+# and err.
+expect() {
+    local name=$1 status=$2 pattern=$3; shift 3
+    "$tool" "$@" >out 2>err
+    local got=$?
+    ((got == status)) || fail "$name: exit status $got, expected $status; stderr: $(head -c 300 err)"
+    if [[ $pattern == - ]]; then
+        [[ ! -s err ]] || fail "$name: wrote to standard error: $(head -c 300 err)"
+    else
+        grep -Eq -- "$pattern" err || fail "$name: stderr does not match '$pattern': $(head -c 300 err)"
+    fi
+}
+
+# --help and --version go to standard output and end with 0.
+expect help 0 - --help </dev/null
+head -n 1 out | grep -qx 'Usage: glyphmill-recode \[OPTION\]... \[FILE\]...' || fail "help: $(head -n 1 out)"
+grep -q '^Exit status:' out || fail "help lists no exit status"
+for mode in auto koi8r-to-1251 1251-to-koi8r 1251-to-866 866-to-1251 translit encrypt decrypt; do
+    grep -Eq "^ +$mode +[a-zA-Z]" out || fail "help does not list the mode $mode"
+done
+awk 'length > 79 { exit 1 }' out || fail "help has lines longer than 79 columns"
+expect version 0 - --version </dev/null
+grep -Eqx 'glyphmill-recode \(Glyphmill\) [0-9]+\.[0-9]+' out || fail "version: $(cat out)"
+
+# Usage errors: status 2, a message and the pointer to --help, no output.
+usage='Try .glyphmill-recode --help. for more information'
+while IFS='|' read -r name args; do
+    read -ra argv <<<"$args"
+    expect "usage: $name" 2 "$usage" "${argv[@]}" </dev/null
+    [[ ! -s out ]] || fail "usage: $name: wrote to standard output"
+done <<'CASES'
+unknown option|--frobnicate
+unknown short option|-x
+unknown mode|--mode=koi8
+mode without a value|--mode
+empty output name|--output=
+candidates zero|--candidates=0
+candidates not a number|--candidates=three
+candidates too many|--candidates=1001
+explain with a fixed mode|--explain -m translit
+each line with a fixed mode|--each-line --mode=encrypt
+clipboard with a file|--clipboard a.txt
+clipboard with an output|--clipboard -o out.txt
+foreground without clipboard|--foreground
+CASES
+
+# Invalid UTF-8: status 1, the input's name and the offset of the first bad
+# byte, nothing written.
+while IFS='|' read -r name bytes offset; do
+    printf "$bytes" >bad.txt
+    expect "invalid UTF-8: $name" 1 "^glyphmill-recode: bad\\.txt: invalid UTF-8 at byte $offset\$" bad.txt </dev/null
+    [[ ! -s out ]] || fail "invalid UTF-8: $name: wrote to standard output"
+done <<'CASES'
+lone continuation byte|abc\x80|3
+overlong slash|ab\xc0\xaf|2
+overlong three bytes|\xe0\x80\xaf|0
+surrogate|Привет\xed\xa0\x80|12
+above U+10FFFF|x\xf4\x90\x80\x80|1
+byte F5|\xf5\x80\x80\x80|0
+cut short at the end|ok \xe2\x82|3
+Latin-1|caf\xe9|3
+CASES
+printf 'ab\xff' | "$tool" >out 2>err
+(($? == 1)) && grep -q '^glyphmill-recode: standard input: invalid UTF-8 at byte 2$' err ||
+    fail "invalid UTF-8 on standard input: $(cat err)"
+
+# The longest valid forms pass: U+10FFFF, U+FFFF, a NUL, a byte-order mark.
+printf '\xef\xbb\xbf\xf4\x8f\xbf\xbf\xef\xbf\xbf\x00\xf0\x9f\x98\x80\n' >edge.txt
+expect "valid edge cases" 0 - --mode=koi8r-to-1251 edge.txt </dev/null
+cmp -s out edge.txt || fail "valid edge cases did not come back byte for byte"
+
+# Inputs that cannot be read.
+expect "missing file" 1 '^glyphmill-recode: missing\.txt: No such file or directory$' missing.txt </dev/null
+mkdir folder
+expect "directory" 1 '^glyphmill-recode: folder: Is a directory$' folder </dev/null
+expect "directory on standard input" 1 '^glyphmill-recode: standard input: Is a directory$' <folder
+printf 'x' >file.txt
+expect "a file as a folder" 1 '^glyphmill-recode: file\.txt/x: Not a directory$' file.txt/x </dev/null
+if ((EUID != 0)); then
+    printf 'x' >secret.txt; chmod 000 secret.txt
+    expect "unreadable file" 1 '^glyphmill-recode: secret\.txt: Permission denied$' secret.txt </dev/null
+fi
+
+# Several inputs, "-" among them, one after another; a bad one anywhere
+# means nothing at all is written.
+printf 'a\n' >a.txt; printf 'b\n' >b.txt
+expect "several inputs" 0 - --mode=translit a.txt - b.txt <<<'c'
+[[ $(cat out) == $'a\nc\nb' ]] || fail "several inputs: $(cat out)"
+printf 'x\xff' >bad.txt
+expect "bad last input" 1 'bad\.txt: invalid UTF-8 at byte 1' a.txt b.txt bad.txt </dev/null
+[[ ! -s out ]] || fail "bad last input: the good ones were written"
+
+# -o: written whole, then renamed into place, keeping the file's permissions;
+# a failed run leaves the file as it was and no stray file beside it.
+mkdir outdir
+printf 'old\n' >outdir/result.txt; chmod 640 outdir/result.txt
+expect "output file" 0 - -m translit -o outdir/result.txt a.txt </dev/null
+[[ $(cat outdir/result.txt) == a && ! -s out ]] || fail "output file: $(cat outdir/result.txt)"
+[[ $(stat -c %a outdir/result.txt) == 640 ]] || fail "output file: permissions $(stat -c %a outdir/result.txt)"
+printf 'old\n' >outdir/result.txt
+expect "output file, bad input" 1 'bad\.txt' -m translit -o outdir/result.txt a.txt bad.txt </dev/null
+[[ $(cat outdir/result.txt) == old ]] || fail "output file, bad input: the file was changed"
+[[ $(ls outdir) == result.txt ]] || fail "output file: stray files left: $(ls outdir)"
+expect "output into a missing folder" 4 '^glyphmill-recode: nowhere/result\.txt: No such file or directory$' \
+    -o nowhere/result.txt a.txt </dev/null
+if [[ -w /dev/full ]]; then
+    "$tool" -m translit a.txt >/dev/full 2>err
+    (($? == 4)) && grep -q '^glyphmill-recode: standard output: No space left on device$' err ||
+        fail "full standard output: $(cat err)"
+fi
+
+# Empty input gives empty output in every mode.
+for mode in auto koi8r-to-1251 translit encrypt decrypt; do
+    expect "empty input, $mode" 0 - -m "$mode" </dev/null
+    [[ ! -s out ]] || fail "empty input, $mode: wrote something"
+done
+
+# The automatic repair tells what it undid, each line on its own if asked.
+garbled=$(printf 'Привет, как дела? Встречаемся завтра в десять.' | iconv -f UTF-8 -t CP1251 | iconv -f CP1252 -t UTF-8 2>/dev/null ||
+    printf 'Ïðèâåò, êàê äåëà? Âñòðå÷àåìñÿ çàâòðà â äåñÿòü.')
+expect "explain" 0 '^standard input: Windows-1251 shown as Windows-1252$' --explain <<<"$garbled"
+[[ $(cat out) == 'Привет, как дела? Встречаемся завтра в десять.' ]] || fail "explain: repaired $(cat out)"
+expect "explain, each line" 0 '^standard input:2: left as is$' --explain --each-line <<<"$garbled"$'\nПривет'
+expect "candidates" 0 - --candidates=3 <<<"$garbled"
+[[ $(wc -l <out) == 3 ]] && head -n 1 out | grep -q '^{"input":"standard input","rank":1,"chain":"Windows-1251 shown as Windows-1252",' ||
+    fail "candidates: $(head -c 300 out)"
+
+if ((failed)); then exit 1; fi
+echo "glyphmill-recode: command line, errors and exit statuses as expected"
