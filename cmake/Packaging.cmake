@@ -11,7 +11,10 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "that arrived in the wrong code page: KOI8-R read as Windows-1251,"
     "Windows-1251 read as KOI8-R, DOS code page 866 read as Windows-1251."
     "It also writes Russian text in Latin letters, and scrambles lines for the"
-    "eye with its own line cipher.")
+    "eye with its own line cipher."
+    "The command glyphmill-recode does the same for files and pipes, repairs"
+    "garbled text without being told how it was garbled, and repairs the"
+    "clipboard's text in place from a desktop shortcut.")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -21,6 +24,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://glyphmill.example.org/")
 # it cannot see the plugins that Qt loads at run time, so those are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, fonts-dejavu-core")
+# glyphmill-recode --clipboard reaches the Wayland clipboard through wl-clipboard.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, fonts-dejavu-core, wl-clipboard")
 
 include(CPack)

@@ -23,10 +23,13 @@ rm -f "$root.log"
 usr=$root/usr
 
 expected='bin/glyphmill
+bin/glyphmill-recode
 share/applications/glyphmill.desktop
 share/icons/hicolor/32x32/apps/glyphmill.png
 share/icons/hicolor/scalable/apps/glyphmill.svg
+share/man/man1/glyphmill-recode.1.gz
 share/man/man1/glyphmill.1.gz
+share/man/ru/man1/glyphmill-recode.1.gz
 share/man/ru/man1/glyphmill.1.gz
 share/metainfo/org.example.Glyphmill.metainfo.xml'
 installed=$(cd "$usr" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
@@ -61,11 +64,13 @@ png_clear=$(pngtopam -alpha "$png" | pamdepth 255 2>/dev/null | pamtopnm -plain 
 [[ $xpm_blanks -gt 0 && $xpm_blanks -eq $png_clear ]] ||
     fail "icon: $png_clear transparent pixels, the XPM has $xpm_blanks"
 
-# Both manual pages render without a warning and give whatis a NAME line.
-for page in "$usr/share/man/man1/glyphmill.1.gz" "$usr/share/man/ru/man1/glyphmill.1.gz"; do
-    warnings=$(man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
-    [[ -z $warnings ]] || fail "${page#"$usr"/}: $warnings"
-    lexgrog "$page" | grep -q '"glyphmill - ' || fail "${page#"$usr"/}: no NAME line for whatis"
+# Every manual page renders without a warning and gives whatis a NAME line.
+for name in glyphmill glyphmill-recode; do
+    for page in "$usr/share/man/man1/$name.1.gz" "$usr/share/man/ru/man1/$name.1.gz"; do
+        warnings=$(man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+        [[ -z $warnings ]] || fail "${page#"$usr"/}: $warnings"
+        lexgrog "$page" | grep -q "\"$name - " || fail "${page#"$usr"/}: no NAME line for whatis"
+    done
 done
 
 if ((failed)); then exit 1; fi

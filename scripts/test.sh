@@ -2,10 +2,11 @@
 # Installs what is missing, then builds and runs every test: the debug build,
 # the AddressSanitizer + UndefinedBehaviorSanitizer build, the end-to-end
 # test of the built program on a virtual X server with its bad-input cases
-# and its system calls under strace, and every fuzzer for 30 s.
+# and its system calls under strace, glyphmill-recode --clipboard there with
+# xclip, and every fuzzer for 30 s.
 # Then it builds the Debian package, installs it on this machine (it stays
 # installed), and runs the end-to-end test and the Wayland smoke test on the
-# installed program.
+# installed program and glyphmill-recode.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,9 +17,10 @@ cmake --workflow --preset asan
 bash tests/e2e/run.sh build/default/app/glyphmill build/default/tests/e2e/wm-delete
 bash tests/e2e/bad-input.sh build/default/app/glyphmill build/default/tests/e2e/wm-delete
 bash tests/e2e/security.sh build/default/app/glyphmill build/default/tests/e2e/wm-delete
+bash tests/cli/clipboard-x11.sh build/default/cli/glyphmill-recode
 bash fuzz/run.sh
 
 deb=$(bash scripts/package.sh)
 bash tests/package/run.sh "$deb"
 bash tests/e2e/run.sh /usr/bin/glyphmill build/default/tests/e2e/wm-delete
-bash tests/wayland/run.sh /usr/bin/glyphmill
+bash tests/wayland/run.sh /usr/bin/glyphmill /usr/bin/glyphmill-recode

@@ -17,7 +17,9 @@ for p in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 libc6 qt6-qpa-plugins;
     grep -qxF "$p" <<<"$depends_names" || fail "Depends lacks $p: $depends"
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)
-[[ $recommends == *qt6-wayland* ]] || fail "Recommends lacks qt6-wayland: $recommends"
+for p in qt6-wayland wl-clipboard; do
+    [[ $recommends == *"$p"* ]] || fail "Recommends lacks $p: $recommends"
+done
 
 if ((failed)); then exit 1; fi
 
@@ -29,10 +31,14 @@ fi
 version=$(dpkg-deb -f "$deb" Version)
 [[ $(dpkg-query -W -f='${Status} ${Version}' glyphmill) == "install ok installed $version" ]] ||
     fail "dpkg: $(dpkg-query -W -f='${Status} ${Version}' glyphmill)"
-cmp -s <(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/glyphmill) /usr/bin/glyphmill ||
-    fail "/usr/bin/glyphmill is not the program of $deb"
-missing=$(ldd /usr/bin/glyphmill | grep 'not found')
-[[ -z $missing ]] || fail "libraries not found: $missing"
+for program in glyphmill glyphmill-recode; do
+    cmp -s <(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/$program) /usr/bin/$program ||
+        fail "/usr/bin/$program is not the program of $deb"
+    missing=$(ldd /usr/bin/$program | grep 'not found')
+    [[ -z $missing ]] || fail "$program: libraries not found: $missing"
+done
+[[ $(/usr/bin/glyphmill-recode --version) == "glyphmill-recode (Glyphmill) $version" ]] ||
+    fail "glyphmill-recode --version: $(/usr/bin/glyphmill-recode --version)"
 for plugin in libqxcb.so libqwayland-generic.so; do
     [[ -n $(find /usr/lib/*/qt6/plugins/platforms -name "$plugin" 2>/dev/null) ]] ||
         fail "Qt platform plugin $plugin is not installed"

@@ -14,10 +14,16 @@
 # and wl-copy meet on the Wayland clipboard only. Weston's protocol log shows
 # when the program's window has the keyboard and when it sets the clipboard.
 #
-# Usage: tests/wayland/run.sh PROGRAM
+#
+# Given glyphmill-recode as well, it then checks the tool's --clipboard on
+# the same compositor: it reads and sets the clipboard through wl-paste and
+# wl-copy, and leaves a clipboard without text alone.
+#
+# Usage: tests/wayland/run.sh PROGRAM [TOOL]
 set -uo pipefail
 
 program=$(realpath "$1")
+tool=${2:+$(realpath "$2")}
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -102,3 +108,24 @@ cmp -s "$work/clipboard.txt" "$work/russian.txt" ||
 kill -0 "$app" 2>/dev/null || fail "the program ended"
 
 echo "ok: wayland: F5 on KOI8-R text with CR LF breaks"
+
+[[ -n $tool ]] || exit 0
+
+# glyphmill-recode --clipboard: Windows-1251 text shown as Windows-1252.
+iconv -f UTF-8 -t CP1251 "$work/russian.txt" | iconv -f CP1252 -t UTF-8 >"$work/garbled.txt"
+wl-copy --type 'text/plain;charset=utf-8' <"$work/garbled.txt" 2>>"$work/wl-copy.log" || fail "wl-copy did not start"
+until_ok 5 bash -c "wl-paste --no-newline 2>/dev/null | cmp -s - '$work/garbled.txt'" || fail "wl-copy did not take the clipboard"
+env -u DISPLAY "$tool" --clipboard >"$work/tool.log" 2>&1 || fail "glyphmill-recode --clipboard: $(cat "$work/tool.log")"
+until_ok 5 bash -c "wl-paste --no-newline 2>/dev/null | cmp -s - '$work/russian.txt'" ||
+    fail "clipboard after glyphmill-recode: $(wl-paste --no-newline 2>&1 | head -c 200)"
+echo "ok: wayland: glyphmill-recode --clipboard repairs the text"
+
+printf '\x89PNG\r\n\x1a\n' | wl-copy --type image/png 2>>"$work/wl-copy.log" || fail "wl-copy did not start"
+until_ok 5 bash -c 'wl-paste --list-types 2>/dev/null | grep -qx image/png' || fail "wl-copy did not take the clipboard"
+env -u DISPLAY "$tool" --clipboard >"$work/tool.log" 2>&1
+status=$?
+((status == 3)) && grep -qx 'glyphmill-recode: clipboard: holds no text; left as it is' "$work/tool.log" ||
+    fail "glyphmill-recode on a picture: status $status, $(cat "$work/tool.log")"
+[[ $(wl-paste --list-types 2>/dev/null) == image/png ]] || fail "the picture is gone from the clipboard"
+wl-copy --clear
+echo "ok: wayland: glyphmill-recode --clipboard leaves a picture alone"

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# glyphmill-recode --clipboard on a real X server (Xvfb), with xclip as the
+# other program: the repaired text is served from the background until
+# another program takes the clipboard over; a clipboard without text, with
+# text that needs nothing, or with invalid UTF-8 is left to its owner; a big
+# text goes whole; --foreground serves from the tool's own process.
+#
+# Usage: tests/cli/clipboard-x11.sh TOOL
+set -uo pipefail
+source "$(dirname "$0")/../e2e/lib.sh" "$1" "$1"
+tool=$program
+
+russian='Привет! Встречаемся завтра в десять у главного входа, не опаздывай.'
+printf '%s\r\n%s\r\n' "$russian" "$russian" >"$work/russian.txt"
+# Windows-1251 text shown as Windows-1252, the garbling that auto undoes.
+iconv -f UTF-8 -t CP1251 "$work/russian.txt" | iconv -f CP1252 -t UTF-8 >"$work/garbled.txt"
+
+# The background server of this tool, if one runs.
+server() { pgrep -f -x "$tool --clipboard.*" | head -n 1; }
+no_server() { [[ -z $(server) ]]; }
+# Runs the tool in the foreground of this script; its status is $status.
+run_tool() { "$tool" --clipboard "$@" >"$work/tool.out" 2>"$work/tool.err"; status=$?; }
+
+case="auto repair served in the background"; ok=1
+own_clipboard "$work/garbled.txt"
+run_tool
+((status == 0)) || fail "exit status $status: $(cat "$work/tool.err")"
+clipboard_is "$work/russian.txt" || fail "clipboard: $(clipboard | head -c 200)"
+srv=$(server)
+[[ -n $srv ]] || fail "no server in the background"
+pids+=($srv)
+until_ok 5 bash -c "! kill -0 $owner 2>/dev/null" || fail "xclip still owns the clipboard"
+[[ ! -s $work/tool.out ]] || fail "wrote to standard output"
+targets | grep -qx UTF8_STRING || fail "no UTF8_STRING among the targets: $(targets | tr '\n' ' ')"
+printf 'next' >"$work/next.txt"
+own_clipboard "$work/next.txt"
+until_ok 5 no_server || fail "the server did not end when xclip took the clipboard"
+clipboard_is "$work/next.txt" || fail "xclip's new text is not on the clipboard"
+finish_case
+
+case="a fixed mode"; ok=1
+printf 'Щука 😀  и\tёж\n' >"$work/plain.txt"
+own_clipboard "$work/plain.txt"
+run_tool --mode=translit
+((status == 0)) || fail "exit status $status: $(cat "$work/tool.err")"
+"$tool" --mode=translit <"$work/plain.txt" >"$work/expected.txt"
+clipboard_is "$work/expected.txt" || fail "clipboard: $(clipboard | od -c | head -n 3)"
+own_clipboard "$work/next.txt"
+until_ok 5 no_server || fail "the server did not end"
+finish_case
+
+case="a big text goes whole (INCR)"; ok=1
+# 2^15 copies of each: about 8 MiB.
+double() { for _ in $(seq 15); do cat "$1" "$1" >"$1.2"; mv "$1.2" "$1"; done; }
+cp "$work/garbled.txt" "$work/big-garbled.txt"; double "$work/big-garbled.txt"
+cp "$work/russian.txt" "$work/big-russian.txt"; double "$work/big-russian.txt"
+own_clipboard "$work/big-garbled.txt"
+run_tool
+((status == 0)) || fail "exit status $status: $(cat "$work/tool.err")"
+clipboard_is "$work/big-russian.txt" || fail "the big text did not come back whole: $(clipboard | wc -c) bytes"
+own_clipboard "$work/next.txt"
+until_ok 5 no_server || fail "the server did not end"
+finish_case
+
+case="text that needs no repair stays with its owner"; ok=1
+own_clipboard "$work/russian.txt"
+run_tool
+((status == 0)) || fail "exit status $status: $(cat "$work/tool.err")"
+kill -0 "$owner" 2>/dev/null || fail "the owner lost the clipboard"
+no_server || fail "a server started for nothing"
+finish_case
+
+# Clipboards that the tool leaves to their owner: NAME|BYTES|TYPE|STATUS|MESSAGE.
+while IFS='|' read -r name bytes type expected message; do
+    case=$name; ok=1
+    printf "$bytes" >"$work/owned"
+    own_clipboard "$work/owned" "$type"
+    run_tool
+    ((status == expected)) || fail "exit status $status"
+    grep -qx "glyphmill-recode: clipboard: $message" "$work/tool.err" || fail "message: $(cat "$work/tool.err")"
+    kill -0 "$owner" 2>/dev/null || fail "the owner lost the clipboard"
+    no_server || fail "a server started"
+    finish_case
+done <<'CASES'
+a picture is left alone|\x89PNG\r\n\x1a\n|image/png|3|holds no text; left as it is
+invalid UTF-8 is left alone|abc\xff|UTF8_STRING|1|invalid UTF-8 at byte 3; left as it is
+CASES
+
+case="an empty clipboard"; ok=1
+kill "$owner" 2>/dev/null; wait "$owner" 2>/dev/null
+run_tool
+((status == 3)) || fail "exit status $status: $(cat "$work/tool.err")"
+no_server || fail "a server started"
+finish_case
+
+case="--foreground serves until another program takes over"; ok=1
+own_clipboard "$work/garbled.txt"
+"$tool" --clipboard --foreground >"$work/tool.out" 2>"$work/tool.err" &
+fg=$!
+pids+=($fg)
+until_ok 10 clipboard_is "$work/russian.txt" || fail "clipboard: $(clipboard | head -c 200)"
+kill -0 "$fg" 2>/dev/null || fail "the tool did not stay"
+own_clipboard "$work/next.txt"
+until_ok 5 bash -c "! kill -0 $fg 2>/dev/null" || fail "the tool did not end when xclip took the clipboard"
+wait "$fg"; status=$?
+((status == 0)) || fail "exit status $status: $(cat "$work/tool.err")"
+finish_case
+
+e2e_summary "glyphmill-recode --clipboard on X11"
