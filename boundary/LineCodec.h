@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "boundary/LineBreaks.h"
@@ -80,5 +81,9 @@ private:
 SplitText PassLines(QStringView text, const LinePass& pass, Str::BytePlaces places = Str::BytePlaces::Moved);
 // The same, joined back into one text with every line's own break.
 QString PassText(QStringView text, const LinePass& pass, Str::BytePlaces places = Str::BytePlaces::Moved);
+// PassText for text that stays UTF-8 on its way in and out, without a
+// Unicode text of the whole: for valid UTF-8 it gives exactly the UTF-8 of
+// what PassText gives for the same text.
+std::string PassUtf8(std::string_view utf8, const LinePass& pass, Str::BytePlaces places = Str::BytePlaces::Moved);
 
 } // namespace Glyphmill

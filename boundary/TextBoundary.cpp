@@ -50,6 +50,26 @@ constexpr bool RoundTripsEveryByte()
 
 static_assert(RoundTripsEveryByte(), "the two directions must agree on every byte");
 
+// The UTF-8 of each byte's character: its length, then up to three bytes.
+constexpr std::array<std::array<char, 4>, 256> BuildUtf8OfByte()
+{
+    std::array<std::array<char, 4>, 256> utf8{};
+    for (std::size_t b = 0; b < 256; ++b) {
+        const char16_t c = CharOfByte[b];
+        if (c < 0x80) {
+            utf8[b] = {1, static_cast<char>(c), 0, 0};
+        } else if (c < 0x800) {
+            utf8[b] = {2, static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F)), 0};
+        } else {
+            utf8[b] = {3, static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+                       static_cast<char>(0x80 | (c & 0x3F))};
+        }
+    }
+    return utf8;
+}
+
+constexpr std::array<std::array<char, 4>, 256> Utf8OfByte = BuildUtf8OfByte();
+
 } // namespace
 
 int Cp1251ByteOf(char16_t ch)
@@ -115,6 +135,64 @@ QString DecodeCp1251(std::string_view bytes, const ForeignChars* foreign)
     }
     text.truncate(out - begin);
     return text;
+}
+
+std::string EncodeCp1251Utf8(std::string_view utf8, std::vector<std::string_view>& foreign)
+{
+    foreign.clear();
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    std::string bytes(n, '\0');
+    char* out = bytes.data();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char lead = s[i];
+        std::size_t length = 1;
+        char32_t c = lead;
+        if (lead >= 0xF0) {
+            length = 4; // beyond the 16-bit range: never Windows-1251
+            c = 0x10000;
+        } else if (lead >= 0xE0) {
+            length = 3;
+            c = char32_t(lead & 0x0F) << 12 | char32_t(s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F);
+        } else if (lead >= 0xC0) {
+            length = 2;
+            c = char32_t(lead & 0x1F) << 6 | (s[i + 1] & 0x3F);
+        }
+        const unsigned char b = c < 0x10000 ? ByteOfChar[c] : Placeholder;
+        *out++ = static_cast<char>(b);
+        if (b == Placeholder)
+            foreign.push_back(c == ForeignPlaceholder ? std::string_view() : utf8.substr(i, length));
+        i += length;
+    }
+    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
+    return bytes;
+}
+
+void AppendUtf8OfCp1251(std::string_view bytes, const std::vector<std::string_view>& foreign, std::string& out)
+{
+    std::size_t longest = 3 * bytes.size();
+    for (const std::string_view record : foreign)
+        longest += record.size();
+    const std::size_t start = out.size();
+    out.resize(start + longest);
+    char* to = out.data() + start;
+    std::size_t next = 0;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == Placeholder && next < foreign.size() && !foreign[next].empty()) {
+            to = std::copy(foreign[next].begin(), foreign[next].end(), to);
+            ++next;
+            continue;
+        }
+        if (b == Placeholder)
+            ++next;
+        const std::array<char, 4>& u = Utf8OfByte[b];
+        to[0] = u[1];
+        to[1] = u[2];
+        to[2] = u[3];
+        to += u[0];
+    }
+    out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 } // namespace Glyphmill

@@ -45,4 +45,14 @@ std::string EncodeCp1251(QStringView text, ForeignChars* foreign);
 // text, and EncodeCp1251(DecodeCp1251(bytes), ...) == bytes for every bytes.
 QString DecodeCp1251(std::string_view bytes, const ForeignChars* foreign = nullptr);
 
+// The same boundary for text that stays UTF-8, for the command-line tool:
+// valid UTF-8 in and out, and the same bytes and characters as the UTF-16
+// forms. Encodes; each character outside Windows-1251 becomes the
+// placeholder, recorded as its UTF-8 bytes (a view into utf8), and each
+// U+001A the same byte with an empty record.
+std::string EncodeCp1251Utf8(std::string_view utf8, std::vector<std::string_view>& foreign);
+// Appends the UTF-8 of bytes to out; the k-th placeholder byte becomes the
+// k-th record while there is one (U+001A for an empty one).
+void AppendUtf8OfCp1251(std::string_view bytes, const std::vector<std::string_view>& foreign, std::string& out);
+
 } // namespace Glyphmill

@@ -40,21 +40,15 @@ const ToolMode* FindMode(std::string_view name)
 
 std::string RecodeText(const ToolMode& mode, std::string_view utf8)
 {
-    const QString text = DecodeUtf8(utf8);
-    QString passed;
     if (mode.recodeMode >= 0) {
         const int index = mode.recodeMode;
-        passed = PassText(
-            text, [index](Str::TStrings& lines) { RecodeLines(lines, [index] { return index; }); },
+        return PassUtf8(
+            utf8, [index](Str::TStrings& lines) { RecodeLines(lines, [index] { return index; }); },
             ModeForIndex(index).places);
-    } else {
-        const bool decrypt = mode.recodeMode == Decrypt;
-        passed = PassText(
-            text, [decrypt](Str::TStrings& lines) { Str::CryptLines(decrypt, true, lines); },
-            Str::BytePlaces::Kept);
     }
-    const QByteArray out = passed.toUtf8();
-    return std::string(out.constData(), std::size_t(out.size()));
+    const bool decrypt = mode.recodeMode == Decrypt;
+    return PassUtf8(
+        utf8, [decrypt](Str::TStrings& lines) { Str::CryptLines(decrypt, true, lines); }, Str::BytePlaces::Kept);
 }
 
 Repaired RepairWhole(std::string_view utf8, std::string* explanation)

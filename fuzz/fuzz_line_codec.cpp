@@ -13,7 +13,8 @@
 // puts each foreign character back at its own place and reads any other
 // placeholder byte as U+001A; after the transliteration, which moves bytes,
 // the placeholders' characters (foreign ones and genuine U+001A) come back
-// once each, in their order.
+// once each, in their order. Where UTF-8 can hold the text, the same pass
+// over it kept as UTF-8 gives the same text.
 #include "boundary/LineCodec.h"
 #include "conversions/Str.h"
 #include "fuzz/FuzzCheck.h"
@@ -25,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -132,5 +134,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (lines < split.lines.size())
         Fuzz::Check(result.lines.back().isEmpty(), "the empty piece after the last break stays empty");
+
+    // The same pass over the same text kept as UTF-8, where UTF-8 can hold it.
+    if (text.isValidUtf16()) {
+        const QByteArray utf8 = text.toUtf8();
+        const QByteArray joined = Glyphmill::JoinLines(result).toUtf8();
+        const std::string passed = Glyphmill::PassUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())),
+                                                       pass.run, pass.places);
+        Fuzz::Check(passed == std::string_view(joined.constData(), std::size_t(joined.size())),
+                    "the UTF-8 pass gives what the Unicode pass gives");
+    }
     return 0;
 }
