@@ -179,22 +179,30 @@ Utf8Split SplitUtf8Lines(std::string_view utf8)
 }
 
 // The lines of a UTF-8 text as a line list, with the same count, reads and
-// replacements as SplitLinesList, and the same records put back.
+// replacements as SplitLinesList, and the same records put back. The texts
+// of replaced lines go into one arena rather than a string each; while a
+// pass replaces the lines in order, as the recode pass and the cipher do,
+// each line's break follows it there, and the arena is the whole text.
 class Utf8Lines final : public Str::TStrings {
 public:
-    Utf8Lines(Utf8Split& split, Str::BytePlaces places)
-        : split_(split), places_(places), replaced_(split.lines.size()), own_(split.lines.size(), false)
+    Utf8Lines(std::string_view utf8, Str::BytePlaces places) : utf8_(utf8), places_(places)
     {
+        Utf8Split split = SplitUtf8Lines(utf8);
+        breaks_ = std::move(split.breaks);
+        pieces_.reserve(split.lines.size());
+        for (const std::string_view line : split.lines)
+            pieces_.push_back({std::size_t(line.data() - utf8.data()), line.size(), false});
+        arena_.reserve(utf8.size() + utf8.size() / 8);
     }
 
     int count() const override
     {
-        return int(split_.lines.size()) - (split_.lines.back().empty() ? 1 : 0);
+        return int(pieces_.size()) - (pieces_.back().size == 0 ? 1 : 0);
     }
 
     std::string get(int i) const override
     {
-        std::string bytes = EncodeCp1251Utf8(split_.lines[line(i)], foreign_);
+        std::string bytes = EncodeCp1251Utf8(text(pieces_[line(i)]), foreign_);
         foreignLine_ = i;
         takenSize_ = bytes.size();
         placeholders_.clear();
@@ -210,52 +218,85 @@ public:
             records = PutBack(foreign_, placeholders_, takenSize_, s, places_);
         foreignLine_ = -1;
         const std::size_t at = line(i);
-        // The records may view the line's old text: the new one is made apart.
-        std::string text;
-        AppendUtf8OfCp1251(s, records, text);
-        replaced_[at] = std::move(text);
-        split_.lines[at] = replaced_[at];
-        own_[at] = true;
+        Piece& piece = pieces_[at];
+        inOrder_ = inOrder_ && at == inOrderCount_;
+        if (piece.own) {
+            // The records view the arena, which may move as it grows: the
+            // new text is made apart first.
+            std::string made;
+            AppendUtf8OfCp1251(s, records, made);
+            piece = {arena_.size(), made.size(), true};
+            arena_ += made;
+        } else {
+            const std::size_t start = arena_.size();
+            AppendUtf8OfCp1251(s, records, arena_);
+            piece = {start, arena_.size() - start, true};
+        }
+        if (inOrder_) {
+            if (at < breaks_.size())
+                arena_ += breaks_[at];
+            ++inOrderCount_;
+        }
     }
 
     void clear() override
     {
-        split_ = Utf8Split{{std::string_view()}, {}};
-        replaced_.assign(1, std::string());
-        own_.assign(1, false);
+        pieces_.assign(1, Piece{0, 0, false});
+        breaks_.clear();
+        inOrder_ = false;
         foreignLine_ = -1;
     }
 
     void append(const std::string& s) override
     {
-        if (!split_.lines.back().empty())
+        inOrder_ = false;
+        if (pieces_.back().size != 0)
             addLine();
-        std::string& text = replaced_.back();
-        text.clear();
-        AppendUtf8OfCp1251(s, {}, text);
-        split_.lines.back() = text;
+        const std::size_t start = arena_.size();
+        AppendUtf8OfCp1251(s, {}, arena_);
+        pieces_.back() = {start, arena_.size() - start, true};
         addLine();
     }
 
     // The whole text, each line followed by its own break.
-    std::string join() const
+    std::string join()
     {
+        if (inOrder_) {
+            for (std::size_t k = inOrderCount_; k < pieces_.size(); ++k) {
+                arena_ += text(pieces_[k]);
+                if (k < breaks_.size())
+                    arena_ += breaks_[k];
+            }
+            return std::move(arena_);
+        }
         std::size_t size = 0;
-        for (const std::string_view line : split_.lines)
-            size += line.size();
-        for (const std::string_view br : split_.breaks)
+        for (const Piece& piece : pieces_)
+            size += piece.size;
+        for (const std::string_view br : breaks_)
             size += br.size();
         std::string out;
         out.reserve(size);
-        for (std::size_t i = 0; i < split_.lines.size(); ++i) {
-            out += split_.lines[i];
-            if (i < split_.breaks.size())
-                out += split_.breaks[i];
+        for (std::size_t k = 0; k < pieces_.size(); ++k) {
+            out += text(pieces_[k]);
+            if (k < breaks_.size())
+                out += breaks_[k];
         }
         return out;
     }
 
 private:
+    // A line's text: in the input, or in the arena once replaced.
+    struct Piece {
+        std::size_t offset;
+        std::size_t size;
+        bool own;
+    };
+
+    std::string_view text(const Piece& piece) const
+    {
+        return (piece.own ? std::string_view(arena_) : utf8_).substr(piece.offset, piece.size);
+    }
+
     std::size_t line(int i) const
     {
         if (i < 0 || i >= count())
@@ -263,23 +304,20 @@ private:
         return std::size_t(i);
     }
 
-    // A new empty last line after an LF. The replaced texts move as the
-    // vector grows, so the lines that view them are pointed at them again.
+    // A new empty last line after an LF.
     void addLine()
     {
-        split_.breaks.push_back("\n");
-        split_.lines.emplace_back();
-        replaced_.emplace_back();
-        own_.push_back(false);
-        for (std::size_t k = 0; k < replaced_.size(); ++k)
-            if (own_[k])
-                split_.lines[k] = replaced_[k];
+        breaks_.push_back("\n");
+        pieces_.push_back({0, 0, false});
     }
 
-    Utf8Split& split_;
+    std::string_view utf8_;
     Str::BytePlaces places_;
-    std::vector<std::string> replaced_;  // the texts of the lines replaced, as UTF-8
-    std::vector<bool> own_;              // whether a line views its replaced text
+    std::vector<Piece> pieces_;           // always breaks_.size() + 1 entries
+    std::vector<std::string_view> breaks_;
+    std::string arena_;
+    bool inOrder_ = true;                 // every replace so far was of the next line
+    std::size_t inOrderCount_ = 0;
     mutable std::vector<std::string_view> foreign_;
     mutable std::vector<std::size_t> placeholders_;
     mutable int foreignLine_ = -1;
@@ -290,10 +328,9 @@ private:
 
 std::string PassUtf8(std::string_view utf8, const LinePass& pass, Str::BytePlaces places)
 {
-    Utf8Split split = SplitUtf8Lines(utf8);
     if (!pass)
         return std::string(utf8);
-    Utf8Lines lines(split, places);
+    Utf8Lines lines(utf8, places);
     pass(lines);
     return lines.join();
 }
