@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -138,44 +139,64 @@ std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes)
     return std::nullopt;
 }
 
-std::string WriteWhole(std::string_view bytes)
+Output::Output(std::string path) : path_(std::move(path))
 {
-    return WriteAll(STDOUT_FILENO, bytes) ? std::string() : SystemError(errno);
+    if (path_.empty()) {
+        fd_ = STDOUT_FILENO;
+        return;
+    }
+    std::string pattern = path_ + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        error_ = errno;
+        return;
+    }
+    temporary_ = name.data();
 }
 
-std::string WriteWholeFile(const std::string& path, std::string_view bytes)
+Output::~Output()
 {
-    std::string temporary = path + ".XXXXXX";
-    std::vector<char> name(temporary.begin(), temporary.end());
-    name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
-        return SystemError(errno);
-    temporary = name.data();
+    // A file not put in place by finish() goes.
+    if (!temporary_.empty() && !finished_) {
+        ::close(fd_);
+        ::unlink(temporary_.c_str());
+    }
+}
 
-    // The new file gets the old one's permissions, or those that a new file
-    // gets under the umask.
-    struct stat old {};
-    mode_t mode = 0666;
-    if (::stat(path.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
+void Output::write(std::string_view bytes)
+{
+    if (error_ == 0 && !WriteAll(fd_, bytes))
+        error_ = errno;
+}
+
+std::string Output::finish()
+{
+    if (!temporary_.empty() && error_ == 0) {
+        // The new file gets the old one's permissions, or those that a new
+        // file gets under the umask.
+        struct stat old {};
+        mode_t mode = 0666;
+        if (::stat(path_.c_str(), &old) == 0) {
+            mode = old.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode &= ~mask;
+        }
+        if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0)
+            error_ = errno;
+        const int closed = ::close(fd_);
+        if (closed != 0 && error_ == 0)
+            error_ = errno;
+        if (error_ == 0 && ::rename(temporary_.c_str(), path_.c_str()) != 0)
+            error_ = errno;
+        if (error_ != 0)
+            ::unlink(temporary_.c_str());
+        finished_ = true;
     }
-    int error = 0;
-    if (!WriteAll(fd, bytes) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return SystemError(error);
-    }
-    return {};
+    return error_ == 0 ? std::string() : SystemError(error_);
 }
 
 } // namespace Glyphmill::Cli

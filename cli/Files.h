@@ -25,10 +25,30 @@ ReadResult ReadWhole(const std::string& path);
 // ill-formed), or nothing when all of bytes is UTF-8.
 std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes);
 
-// Writes bytes to standard output, or, with a path, to a new file beside it
-// that is renamed over it once written whole: a failed write leaves the
-// path as it was. Returns the system's message on failure, empty on success.
-std::string WriteWhole(std::string_view bytes);
-std::string WriteWholeFile(const std::string& path, std::string_view bytes);
+// Where the output goes: standard output, or, with a path, a new file
+// beside it that finish() renames over it once written whole, so that a
+// failed run leaves the path as it was (the new file is removed).
+class Output {
+public:
+    explicit Output(std::string path);
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    // Writes bytes; after a failure, writes nothing more.
+    void write(std::string_view bytes);
+    // Puts a file in place. Returns the system's message of the first
+    // failure, empty on success.
+    std::string finish();
+    // The name that messages give the output.
+    std::string name() const { return path_.empty() ? "standard output" : path_; }
+
+private:
+    std::string path_;
+    std::string temporary_;
+    int fd_ = -1;
+    int error_ = 0;
+    bool finished_ = false;
+};
 
 } // namespace Glyphmill::Cli

@@ -10,7 +10,9 @@
 
 #include "cli/ClipboardTool.h"
 #include "cli/Files.h"
+#include "boundary/Utf8CharMap.h"
 #include "cli/Recode.h"
+#include "ui/RecodeModes.h"
 
 namespace {
 
@@ -184,6 +186,18 @@ std::string Treat(const Options& options, const std::string& name, const std::st
     return out;
 }
 
+void WriteMapped(const Glyphmill::Utf8CharMap& map, std::string_view utf8, Output& output)
+{
+    constexpr std::size_t Piece = std::size_t{1} << 20;
+    std::vector<char> mapped(Glyphmill::Utf8CharMap::MappedRoom(Piece));
+    while (!utf8.empty()) {
+        const std::size_t size = Glyphmill::Utf8CharMap::CharBoundary(utf8, Piece);
+        const char* end = map.map(utf8.substr(0, size), mapped.data());
+        output.write(std::string_view(mapped.data(), std::size_t(end - mapped.data())));
+        utf8.remove_prefix(size);
+    }
+}
+
 int RepairClipboard(const Options& options)
 {
     const ClipboardText clip = ReadClipboard();
@@ -238,19 +252,21 @@ int main(int argc, char** argv)
         texts.push_back(std::move(read.bytes));
     }
 
-    std::string out;
+    Output output(options.output);
+    // The code pages map each character on its own: a big text goes through
+    // in pieces, straight from the input to the output.
+    const bool codePage = options.mode->recodeMode >= 0;
+    const Glyphmill::Utf8CharMap map(codePage ? Glyphmill::ModeForIndex(options.mode->recodeMode).convert
+                                              : nullptr);
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        std::string treated = Treat(options, InputName(options.inputs[i]), texts[i]);
-        std::string().swap(texts[i]);
-        if (out.empty())
-            out = std::move(treated);
+        if (codePage && map.usable())
+            WriteMapped(map, texts[i], output);
         else
-            out += treated;
+            output.write(Treat(options, InputName(options.inputs[i]), texts[i]));
+        std::string().swap(texts[i]);
     }
-
-    const std::string error = options.output.empty() ? WriteWhole(out) : WriteWholeFile(options.output, out);
-    if (!error.empty()) {
-        Complain(options.output.empty() ? "standard output" : options.output, error);
+    if (const std::string error = output.finish(); !error.empty()) {
+        Complain(output.name(), error);
         return WriteFailed;
     }
     return Success;

@@ -14,8 +14,10 @@
 // placeholder byte as U+001A; after the transliteration, which moves bytes,
 // the placeholders' characters (foreign ones and genuine U+001A) come back
 // once each, in their order. Where UTF-8 can hold the text, the same pass
-// over it kept as UTF-8 gives the same text.
+// over it kept as UTF-8 gives the same text, and so, for the code pages,
+// does the character map, over pieces of the text cut anywhere.
 #include "boundary/LineCodec.h"
+#include "boundary/Utf8CharMap.h"
 #include "conversions/Str.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzText.h"
@@ -40,6 +42,7 @@ using Str::BytePlaces;
 struct Pass {
     void (*run)(Str::TStrings&);
     BytePlaces places;
+    void (*convert)(std::string&); // the conversion of each line, where there is one
 };
 
 template <void (*Convert)(std::string&)>
@@ -53,13 +56,13 @@ void EachLine(Str::TStrings& lines)
 }
 
 const Pass Passes[] = {
-    {EachLine<Str::KoiToWin>, BytePlaces::Kept},
-    {EachLine<Str::WinToKoi>, BytePlaces::Kept},
-    {EachLine<Str::WinToDos>, BytePlaces::Kept},
-    {EachLine<Str::DosToWin>, BytePlaces::Kept},
-    {EachLine<Str::TranslitLine>, BytePlaces::Moved},
-    {[](Str::TStrings& lines) { Str::CryptLines(false, true, lines); }, BytePlaces::Kept},
-    {[](Str::TStrings& lines) { Str::CryptLines(true, true, lines); }, BytePlaces::Kept},
+    {EachLine<Str::KoiToWin>, BytePlaces::Kept, Str::KoiToWin},
+    {EachLine<Str::WinToKoi>, BytePlaces::Kept, Str::WinToKoi},
+    {EachLine<Str::WinToDos>, BytePlaces::Kept, Str::WinToDos},
+    {EachLine<Str::DosToWin>, BytePlaces::Kept, Str::DosToWin},
+    {EachLine<Str::TranslitLine>, BytePlaces::Moved, Str::TranslitLine},
+    {[](Str::TStrings& lines) { Str::CryptLines(false, true, lines); }, BytePlaces::Kept, nullptr},
+    {[](Str::TStrings& lines) { Str::CryptLines(true, true, lines); }, BytePlaces::Kept, nullptr},
 };
 
 // A line cut into its characters, a surrogate pair being one.
@@ -143,6 +146,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                        pass.run, pass.places);
         Fuzz::Check(passed == std::string_view(joined.constData(), std::size_t(joined.size())),
                     "the UTF-8 pass gives what the Unicode pass gives");
+
+        // The code pages also character by character, in pieces cut anywhere.
+        const Glyphmill::Utf8CharMap map(pass.convert);
+        Fuzz::Check(map.usable() == (pass.convert != nullptr && pass.convert != Str::TranslitLine),
+                    "only the code pages map characters on their own");
+        if (map.usable()) {
+            std::string_view rest(utf8.constData(), std::size_t(utf8.size()));
+            std::string mapped;
+            const std::size_t piece = 1 + data[0] % 7;
+            while (!rest.empty()) {
+                const std::size_t size = Glyphmill::Utf8CharMap::CharBoundary(rest, piece);
+                std::string room(Glyphmill::Utf8CharMap::MappedRoom(size), '\0');
+                mapped.append(room.data(), std::size_t(map.map(rest.substr(0, size), room.data()) - room.data()));
+                rest.remove_prefix(size);
+            }
+            Fuzz::Check(mapped == passed, "the character map gives what the pass over the lines gives");
+        }
     }
     return 0;
 }

@@ -1,0 +1,111 @@
+#include "boundary/Utf8CharMap.h"
+
+#include <cstring>
+
+#include "boundary/TextBoundary.h"
+
+namespace Glyphmill {
+namespace {
+
+std::array<char, 4> Utf8Of(char32_t c)
+{
+    if (c < 0x80)
+        return {1, static_cast<char>(c), 0, 0};
+    if (c < 0x800)
+        return {2, static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F)), 0};
+    return {3, static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+            static_cast<char>(0x80 | (c & 0x3F))};
+}
+
+} // namespace
+
+Utf8CharMap::Utf8CharMap(void (*convert)(std::string&))
+{
+    if (convert == nullptr)
+        return;
+    std::string all(256, '\0');
+    for (std::size_t b = 0; b < 256; ++b)
+        all[b] = static_cast<char>(b);
+    std::string forward = all;
+    convert(forward);
+    std::string backward(all.rbegin(), all.rend());
+    convert(backward);
+
+    usable_ = forward.size() == 256 && backward.size() == 256;
+    for (std::size_t b = 0; usable_ && b < 256; ++b) {
+        std::string one(1, static_cast<char>(b));
+        convert(one);
+        usable_ = one.size() == 1 && one[0] == forward[b] && backward[255 - b] == forward[b];
+        byteMap_[b] = static_cast<unsigned char>(forward[b]);
+    }
+    usable_ = usable_ && byteMap_['\n'] == '\n' && byteMap_['\r'] == '\r'
+        && byteMap_[static_cast<unsigned char>(ForeignPlaceholder)] == static_cast<unsigned char>(ForeignPlaceholder);
+    if (!usable_)
+        return;
+
+    for (std::size_t b = 0; b < 256; ++b)
+        mappedOfByte_[b] = Utf8Of(Cp1251CharOf(byteMap_[b]));
+    // A character that Windows-1251 lacks stays as it is; so does U+001A,
+    // which the map leaves alone.
+    for (char32_t c = 0; c < 0x800; ++c) {
+        const int b = Cp1251ByteOf(static_cast<char16_t>(c));
+        below800_[c] = b >= 0 ? mappedOfByte_[static_cast<std::size_t>(b)] : Utf8Of(c);
+    }
+}
+
+// No character grows by more than two bytes (U+0000 to a three-byte
+// character at worst), and the spare bytes of MappedRoom let each write of a
+// mapped character be of three bytes.
+char* Utf8CharMap::map(std::string_view utf8, char* to) const
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char lead = s[i];
+        const Utf8Char* mapped = nullptr;
+        std::size_t length = 1;
+        if (lead < 0x80) {
+            mapped = &below800_[lead];
+        } else if (lead < 0xE0) {
+            length = 2;
+            mapped = &below800_[std::size_t(lead & 0x1F) << 6 | (s[i + 1] & 0x3F)];
+        } else if (lead < 0xF0) {
+            length = 3;
+            const auto c = static_cast<char16_t>((lead & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F));
+            const int b = Cp1251ByteOf(c);
+            if (b >= 0)
+                mapped = &mappedOfByte_[static_cast<std::size_t>(b)];
+        } else {
+            length = 4;
+        }
+        if (mapped != nullptr) {
+            std::memcpy(to, mapped->data() + 1, 3);
+            to += (*mapped)[0];
+        } else {
+            std::memcpy(to, s + i, length);
+            to += length;
+        }
+        i += length;
+    }
+    return to;
+}
+
+std::size_t Utf8CharMap::CharBoundary(std::string_view utf8, std::size_t size)
+{
+    if (size >= utf8.size())
+        return utf8.size();
+    const auto continues = [&utf8](std::size_t at) {
+        return (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80;
+    };
+    // Back over continuation bytes to the start of the character that the
+    // cut would split, or, when that is the first one, on to its end.
+    std::size_t end = size;
+    while (end > 0 && continues(end))
+        --end;
+    if (end == 0)
+        for (end = 1; end < utf8.size() && continues(end);)
+            ++end;
+    return end;
+}
+
+} // namespace Glyphmill
