@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Throughput of glyphmill-recode as a whole process on a 100 MiB file, beside
-# iconv on the same file in the same run. The file is Russian text with
+# iconv on the same file in the same run, each given the file by name (both
+# map a regular file rather than read it). The file is Russian text with
 # CR LF breaks, garbled as KOI8-R read as Windows-1251; the baseline is
 # `iconv -f UTF-8 -t WINDOWS-1251`, one pass over the same file. Each
 # command runs three times, output to a file on the same disk; the medians
@@ -45,7 +46,7 @@ timed() {
     local out=$1; shift
     local start end
     start=$(date +%s%N)
-    "$@" <"$work/garbled.txt" >"$out"
+    "$@" "$work/garbled.txt" >"$out"
     end=$(date +%s%N)
     echo "scale=3; ($end - $start) / 1000000000" | bc
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,29 @@ bool WriteAll(int fd, std::string_view bytes)
 
 } // namespace
 
+InputBytes::~InputBytes()
+{
+    if (mapped_ != nullptr)
+        ::munmap(const_cast<void*>(mapped_), size_);
+}
+
+InputBytes::InputBytes(InputBytes&& other) noexcept
+    : read_(std::move(other.read_)), mapped_(std::exchange(other.mapped_, nullptr)), size_(other.size_)
+{
+}
+
+InputBytes& InputBytes::operator=(InputBytes&& other) noexcept
+{
+    if (this != &other) {
+        if (mapped_ != nullptr)
+            ::munmap(const_cast<void*>(mapped_), size_);
+        read_ = std::move(other.read_);
+        mapped_ = std::exchange(other.mapped_, nullptr);
+        size_ = other.size_;
+    }
+    return *this;
+}
+
 std::string InputName(const std::string& path)
 {
     return path == "-" ? "standard input" : path;
@@ -77,11 +101,18 @@ ReadResult ReadWhole(const std::string& path)
     } else if (S_ISDIR(st.st_mode)) {
         result.error = SystemError(EISDIR);
     } else {
-        const std::size_t hint = S_ISREG(st.st_mode) ? std::size_t(st.st_size) : 0;
-        if (!ReadAll(fd, result.bytes, hint)) {
+        // A regular file read from its start is mapped, as iconv does, which
+        // costs no copy and no fresh memory; anything else is read.
+        const bool whole = S_ISREG(st.st_mode) && st.st_size > 0 && ::lseek(fd, 0, SEEK_CUR) == 0;
+        void* mapped = whole ? ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0)
+                             : MAP_FAILED;
+        std::string bytes;
+        if (mapped != MAP_FAILED)
+            result.bytes = InputBytes(mapped, std::size_t(st.st_size));
+        else if (ReadAll(fd, bytes, S_ISREG(st.st_mode) ? std::size_t(st.st_size) : 0))
+            result.bytes = InputBytes(std::move(bytes));
+        else
             result.error = SystemError(errno);
-            result.bytes.clear();
-        }
     }
     if (!standardInput)
         ::close(fd);

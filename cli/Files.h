@@ -6,16 +6,38 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace Glyphmill::Cli {
 
 // The name that messages give an input: the file's name, or "standard input".
 std::string InputName(const std::string& path);
 
+// The bytes of an input, read into memory or, for a regular file, mapped.
+class InputBytes {
+public:
+    InputBytes() = default;
+    explicit InputBytes(std::string bytes) : read_(std::move(bytes)) {}
+    InputBytes(const void* mapped, std::size_t size) : mapped_(mapped), size_(size) {}
+    ~InputBytes();
+    InputBytes(InputBytes&& other) noexcept;
+    InputBytes& operator=(InputBytes&& other) noexcept;
+
+    std::string_view view() const
+    {
+        return mapped_ != nullptr ? std::string_view(static_cast<const char*>(mapped_), size_) : read_;
+    }
+
+private:
+    std::string read_;
+    const void* mapped_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // A file's bytes ("-" is standard input), or why it could not be read
 // ("Is a directory", the system's message).
 struct ReadResult {
-    std::string bytes;
+    InputBytes bytes;
     std::string error; // empty on success
 };
 ReadResult ReadWhole(const std::string& path);

@@ -150,7 +150,7 @@ int Parse(int argc, char** argv, Options& options)
 
 // What the tool makes of one valid UTF-8 text; says on standard error what
 // it undid (with explain) and what could not be rebuilt.
-std::string Treat(const Options& options, const std::string& name, const std::string& utf8)
+std::string Treat(const Options& options, const std::string& name, std::string_view utf8)
 {
     if (options.mode->recodeMode != AutoRepair)
         return RecodeText(*options.mode, utf8);
@@ -237,7 +237,7 @@ int main(int argc, char** argv)
         return RepairClipboard(options);
 
     // Every input is read and checked before anything is written.
-    std::vector<std::string> texts;
+    std::vector<InputBytes> texts;
     texts.reserve(options.inputs.size());
     for (const std::string& path : options.inputs) {
         ReadResult read = ReadWhole(path);
@@ -245,7 +245,7 @@ int main(int argc, char** argv)
             Complain(InputName(path), read.error);
             return BadInput;
         }
-        if (const auto bad = FirstInvalidUtf8(read.bytes)) {
+        if (const auto bad = FirstInvalidUtf8(read.bytes.view())) {
             Complain(InputName(path), "invalid UTF-8 at byte " + std::to_string(*bad));
             return BadInput;
         }
@@ -260,10 +260,10 @@ int main(int argc, char** argv)
                                               : nullptr);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (codePage && map.usable())
-            WriteMapped(map, texts[i], output);
+            WriteMapped(map, texts[i].view(), output);
         else
-            output.write(Treat(options, InputName(options.inputs[i]), texts[i]));
-        std::string().swap(texts[i]);
+            output.write(Treat(options, InputName(options.inputs[i]), texts[i].view()));
+        texts[i] = InputBytes();
     }
     if (const std::string error = output.finish(); !error.empty()) {
         Complain(output.name(), error);
