@@ -124,28 +124,34 @@ std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
+    const auto continuation = [s](std::size_t at) { return (s[at] & 0xC0) == 0x80; };
     std::size_t i = 0;
     while (i < n) {
-        // Eight ASCII bytes at a time: most text is mostly ASCII.
-        while (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, s + i, 8);
-            if ((word & 0x8080808080808080u) != 0)
-                break;
-            i += 8;
-        }
-        if (i >= n)
-            break;
         const unsigned char b = s[i];
         if (b < 0x80) {
+            // Then eight ASCII bytes at a time: Latin text is mostly ASCII.
             ++i;
+            std::uint64_t word;
+            while (i + 8 <= n && (std::memcpy(&word, s + i, 8), (word & 0x8080808080808080u) == 0))
+                i += 8;
+            continue;
+        }
+        // Two bytes, the form of every Cyrillic letter, first, and then two
+        // such characters at a time: a lead byte C2..DF and a continuation
+        // byte each, read as one little-endian word.
+        if (b >= 0xC2 && b <= 0xDF) {
+            if (i + 1 >= n || !continuation(i + 1))
+                return i;
+            i += 2;
+            std::uint32_t pair;
+            while (i + 4 <= n && (std::memcpy(&pair, s + i, 4), (pair & 0xC0E0C0E0u) == 0x80C080C0u)
+                   && (pair & 0x1Eu) != 0 && (pair & 0x1E0000u) != 0)
+                i += 4;
             continue;
         }
         std::size_t length = 0;
         unsigned char low = 0x80, high = 0xBF; // the second byte's range
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
+        if (b >= 0xE0 && b <= 0xEF) {
             length = 3;
             if (b == 0xE0)
                 low = 0xA0;  // no overlong forms
@@ -163,7 +169,7 @@ std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes)
         if (i + length > n || s[i + 1] < low || s[i + 1] > high)
             return i;
         for (std::size_t k = 2; k < length; ++k)
-            if (s[i + k] < 0x80 || s[i + k] > 0xBF)
+            if (!continuation(i + k))
                 return i;
         i += length;
     }
