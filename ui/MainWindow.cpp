@@ -231,8 +231,11 @@ void TForm1::RG1Click()
 void TForm1::RecodeLines()
 {
     const BusyCursor busy(Memo1->document()->characterCount());
-    const MemoField::EditBlock oneUndoStep(*Memo1);
-    Glyphmill::RecodeLines(Memo1->lines(), [this] { return RecodeMode(); });
+    {
+        const MemoField::EditBlock oneUndoStep(*Memo1);
+        Glyphmill::RecodeLines(Memo1->lines(), [this] { return RecodeMode(); });
+    }
+    Memo1->boundHistory();
 }
 
 void TForm1::KOI8RWINDOWS1Click()
@@ -260,9 +263,12 @@ bool Take(TForm1& form, const std::function<void(Str::TStrings&)>& pass)
     }
     const QString& text = taken.text;
     const BusyCursor busy(text.size());
-    const MemoField::EditBlock oneUndoStep(*form.Memo1);
-    form.Memo1->lines().clear();
-    form.Memo1->pasteText(text, pass);
+    {
+        const MemoField::EditBlock oneUndoStep(*form.Memo1);
+        form.Memo1->lines().clear();
+        form.Memo1->pasteText(text, pass);
+    }
+    form.Memo1->boundHistory();
     form.Unclaimed = true;
     return true;
 }
@@ -319,8 +325,11 @@ void TForm1::clearField()
 {
     // The edit ends, and reports its change, before the caller settles
     // Unclaimed.
-    const MemoField::EditBlock oneUndoStep(*Memo1);
-    Memo1->lines().clear();
+    {
+        const MemoField::EditBlock oneUndoStep(*Memo1);
+        Memo1->lines().clear();
+    }
+    Memo1->boundHistory();
 }
 
 void TForm1::Clipboard5Click()
@@ -346,8 +355,11 @@ void TForm1::N7Click()
 void TForm1::cryptLines(bool decrypt)
 {
     const BusyCursor busy(Memo1->document()->characterCount());
-    const MemoField::EditBlock oneUndoStep(*Memo1);
-    Str::CryptLines(decrypt, true, Memo1->lines());
+    {
+        const MemoField::EditBlock oneUndoStep(*Memo1);
+        Str::CryptLines(decrypt, true, Memo1->lines());
+    }
+    Memo1->boundHistory();
 }
 
 void TForm1::N16Click()
@@ -363,9 +375,12 @@ void TForm1::N17Click()
 void TForm1::SpeedButton1Click()
 {
     const BusyCursor busy(Memo1->document()->characterCount());
-    const MemoField::EditBlock oneUndoStep(*Memo1);
-    Str::TStrings& lines = Memo1->lines();
-    lines.clear();
-    for (const char* line : Texts::HelpLines)
-        lines.append(EncodeCp1251(Utf8(line), nullptr));
+    {
+        const MemoField::EditBlock oneUndoStep(*Memo1);
+        Str::TStrings& lines = Memo1->lines();
+        lines.clear();
+        for (const char* line : Texts::HelpLines)
+            lines.append(EncodeCp1251(Utf8(line), nullptr));
+    }
+    Memo1->boundHistory();
 }
