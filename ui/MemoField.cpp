@@ -1,6 +1,8 @@
 #include "ui/MemoField.h"
 
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QStyleHints>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -237,6 +239,11 @@ MemoField::MemoField(QWidget* parent)
     QFont plain = font();
     plain.setStyleStrategy(QFont::PreferNoShaping);
     setFont(plain);
+    // Placing the caret in a line costs time in the line's length, and the
+    // blinking caret is placed twice a second: in a line of megabytes that
+    // would keep the program busy for as long as it runs. The caret stops
+    // blinking while it stands in a long line.
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &MemoField::steadyCaretInLongLines);
     // Only edits that add or remove text count; an empty edit block, a
     // format or a break record changes nothing the user wrote.
     connect(document(), &QTextDocument::contentsChange, this, [this](int from, int removed, int added) {
@@ -601,6 +608,13 @@ void MemoField::keepLastCommands()
     }
     commands_ = std::move(lastTwo);
     RestoreView(*this, view);
+}
+
+void MemoField::steadyCaretInLongLines()
+{
+    static const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    const bool longLine = textCursor().block().length() > LongLine;
+    QGuiApplication::styleHints()->setCursorFlashTime(longLine ? 0 : flashTime);
 }
 
 QMimeData* MemoField::createMimeDataFromSelection() const

@@ -156,6 +156,10 @@ private:
         std::vector<LineBreak> before;   // the breaks of the blocks it replaced
         std::vector<LineBreak> after;    // the breaks of the blocks it made
     };
+    // A line this long, in characters, has a caret that does not blink.
+    static constexpr int LongLine = 1 << 16;
+    void steadyCaretInLongLines();
+
     void trackBreaks(int from, int added);
     void replayBreaks(bool undo);
     void applyBreaks(int first, std::size_t replaced, const std::vector<LineBreak>& breaks, bool write);

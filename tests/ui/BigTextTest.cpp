@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
@@ -351,6 +352,24 @@ private slots:
         if (lastChanges)
             form->Memo1->redo();
         QCOMPARE(form->Memo1->text(), Through(Str::KoiToWin, Through(Str::KoiToWin, b)));
+    }
+
+    // Placing the caret costs time in its line's length: in a long line it
+    // stands still, so that no blink keeps the program busy; elsewhere it
+    // blinks as the desktop says.
+    void caretInALongLineDoesNotBlink()
+    {
+        QStyleHints& hints = *QGuiApplication::styleHints();
+        const int flashTime = hints.cursorFlashTime();
+        QVERIFY(flashTime > 0);
+        fillField(QStringLiteral("short\n") + QString(1 << 17, QLatin1Char('x')));
+        QCOMPARE(hints.cursorFlashTime(), 0);
+        form->Memo1->setTextCursor(QTextCursor(form->Memo1->document()->firstBlock()));
+        QCOMPARE(hints.cursorFlashTime(), flashTime);
+        form->Memo1->moveCursor(QTextCursor::End);
+        QCOMPARE(hints.cursorFlashTime(), 0);
+        form->Memo1->clear();
+        QCOMPARE(hints.cursorFlashTime(), flashTime);
     }
 
     // A line written back as it was read adds no edit to undo but still
