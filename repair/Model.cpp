@@ -11,9 +11,19 @@ namespace {
 
 constexpr double CostUnit = 1.0 / 8; // the tables count cost in eighths of a nat
 // A character of RareFlag costs this much more than its class: a Ukrainian
-// letter enough to prefer Russian, too little to make a Ukrainian text look
-// garbled; a no-break space enough that a letter is not "repaired" into one.
-constexpr unsigned RareCost = 16;
+// or Belarusian letter enough to prefer Russian, too little to make a text
+// in those languages look garbled; a no-break or thin space enough that a
+// capital letter is not "repaired" into one.
+constexpr unsigned NearLetterCost = 24;
+// A Latin letter right beside a Cyrillic one costs this much more: words
+// mix scripts only when they are garbled.
+constexpr unsigned MixedScriptCost = 48;
+
+bool IsCyrillicLetter(unsigned c)
+{
+    return c > SpaceClass && c <= LastLetterClass;
+}
+constexpr unsigned RareSpaceCost = 64;
 
 constexpr bool SortedByPoint()
 {
@@ -37,23 +47,28 @@ std::uint8_t InfoOf(char32_t point)
 
 double Score(const std::u32string& text)
 {
+    enum CaseState { NoLetter, Small, Capital, Sentence };
     unsigned a = SpaceClass;
     unsigned b = SpaceClass;
-    unsigned previousCase = 0; // no letter, small, capital
+    CaseState state = Sentence;
     unsigned long cost = 0;
     for (const char32_t point : text) {
         const std::uint8_t info = InfoOf(point);
         const unsigned c = info & ClassMask;
         cost += TrigramCost[(a * ClassCount + b) * ClassCount + c];
-        if ((c > SpaceClass && c <= LastLetterClass) || c == LatinClass) {
-            const unsigned now = (info & CapitalFlag) ? 2 : 1;
-            cost += CaseCost[previousCase][now - 1];
-            previousCase = now;
+        if ((IsCyrillicLetter(c) && b == LatinClass) || (c == LatinClass && IsCyrillicLetter(b)))
+            cost += MixedScriptCost;
+        if (IsCyrillicLetter(c) || c == LatinClass) {
+            const bool capital = (info & CapitalFlag) != 0;
+            cost += CaseCost[state][capital];
+            state = capital ? Capital : Small;
+        } else if (c == EndClass || (state == Sentence && ((KeepsSentence >> c) & 1))) {
+            state = Sentence;
         } else {
-            previousCase = 0;
+            state = NoLetter;
         }
         if (info & RareFlag)
-            cost += RareCost;
+            cost += c == SpaceClass ? RareSpaceCost : NearLetterCost;
         a = b;
         b = c;
     }
