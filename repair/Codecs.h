@@ -37,4 +37,13 @@ bool Encode(Encoding page, const std::u32string& text, Units& out);
 // clipboard leaves of a lost byte or a no-break space.
 std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::size_t maxLost);
 
+bool IsValidUtf8(std::string_view bytes);
+
+// Undoes one layer straight from UTF-8 to UTF-8, appending to out, where
+// nothing is lost: utf8 is valid, holds no U+FFFD, encodes whole in
+// layer.shown, and (for real UTF-8) its bytes there are valid UTF-8. Returns
+// false otherwise, with out cut back to its old size. Gives what Encode and
+// Decode give, without the code points in between.
+bool UndoLayerDirect(const Layer& layer, std::string_view utf8, std::string& out);
+
 } // namespace Glyphmill::Repair::detail

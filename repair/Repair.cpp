@@ -90,7 +90,8 @@ std::size_t LostLimit(std::size_t characters)
 
 struct Scratch {
     Units units;
-    std::u32string once, twice;
+    std::u32string points, once, twice;
+    std::string middle;
 };
 
 // Undoes one layer of in into out; false when in does not encode in the
@@ -220,6 +221,20 @@ std::vector<Piece> DecidingPieces(std::string_view text)
     return pieces;
 }
 
+// The text cut into runs of about RunSize bytes, for a repair with one
+// chain throughout.
+std::vector<Piece> Runs(std::string_view text)
+{
+    constexpr std::size_t RunSize = 1 << 20;
+    std::vector<Piece> runs;
+    for (std::size_t offset = 0; offset < text.size();) {
+        const std::size_t end = Align(text, offset + RunSize);
+        runs.push_back(Piece{offset, end - offset, false});
+        offset = end;
+    }
+    return runs;
+}
+
 struct Evaluation {
     std::vector<Piece> pieces;   // the pieces that are not plain
     std::vector<Scores> scores;  // of each
@@ -283,37 +298,87 @@ std::vector<std::size_t> BestPath(const Evaluation& evaluation)
     return path;
 }
 
-// Repairs every piece of text with its chain (a piece that the chain does
-// not apply to stays as it is) and sums up the parts.
+// Appends bytes repaired with chain k to out, straight from UTF-8 to UTF-8
+// where nothing is lost, else through the code points, and adds the
+// characters lost; false, with nothing appended, when chain k does not apply.
+bool RepairRun(std::string_view bytes, std::size_t k, std::string& out, std::size_t& lost, Scratch& scratch)
+{
+    if (k == 0 && detail::IsValidUtf8(bytes)) {
+        out.append(bytes);
+        return true;
+    }
+    if (k != 0) {
+        const Layer layer = Pairs[(k - 1) / 2];
+        if (StepsOf(k) == 1 && detail::UndoLayerDirect(layer, bytes, out))
+            return true;
+        scratch.middle.clear();
+        if (StepsOf(k) == 2 && detail::UndoLayerDirect(layer, bytes, scratch.middle) &&
+            detail::UndoLayerDirect(layer, scratch.middle, out))
+            return true;
+    }
+    std::u32string& points = scratch.points;
+    points.clear();
+    const std::size_t invalid = detail::ReadUtf8(bytes, points);
+    std::size_t chainLost = 0;
+    const std::u32string* repaired = ApplyChain(k, points, chainLost, scratch);
+    if (!repaired)
+        return false;
+    lost += invalid + chainLost;
+    detail::AppendUtf8(*repaired, out);
+    return true;
+}
+
+// Adds a run of the input repaired with chain k to the parts: a new part
+// where the chain changes, except that a plain run joins the part before it.
+void Record(Result& result, std::size_t offset, std::size_t size, std::size_t k, bool plain)
+{
+    if (result.parts.empty() || (!plain && result.parts.back().chain != ChainOf(k)))
+        result.parts.push_back(Part{offset, 0, ChainOf(k)});
+    result.parts.back().size = offset + size - result.parts.back().offset;
+}
+
+// Repairs every piece of text with its chain and sums up the parts.
+// Consecutive pieces of one chain are repaired as one run where that works;
+// where it does not, line by line, and a line that the chain does not apply
+// to stays as it is.
 Result Build(std::string_view text, const std::vector<Piece>& pieces, const std::vector<std::size_t>& chains)
 {
+    constexpr std::size_t RunLimit = 1 << 20;
     Result result;
     result.text.reserve(text.size() + text.size() / 8);
     Scratch scratch;
-    std::u32string points;
-    std::size_t current = ChainCount;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const Piece& piece = pieces[i];
-        const std::string_view bytes = text.substr(piece.offset, piece.size);
-        std::size_t k = chains[i];
-        points.clear();
-        result.lost += detail::ReadUtf8(bytes, points);
+    std::vector<Piece> lines;
+    for (std::size_t first = 0; first < pieces.size();) {
+        const std::size_t k = chains[first];
+        std::size_t last = first + 1;
+        bool plain = pieces[first].plain;
+        while (last < pieces.size() && chains[last] == k &&
+               pieces[last].offset + pieces[last].size - pieces[first].offset <= RunLimit) {
+            plain = plain && pieces[last].plain;
+            ++last;
+        }
+        const std::size_t offset = pieces[first].offset;
+        const std::size_t size = pieces[last - 1].offset + pieces[last - 1].size - offset;
+        const std::size_t start = result.text.size();
         std::size_t lost = 0;
-        const std::u32string* repaired = piece.plain ? &points : ApplyChain(k, points, lost, scratch);
-        if (!repaired) {
-            k = 0;
-            repaired = &points;
+        if (RepairRun(text.substr(offset, size), k, result.text, lost, scratch) && lost == 0) {
+            Record(result, offset, size, k, plain);
+            first = last;
+            continue;
         }
-        result.lost += lost;
-        if (piece.plain)
-            result.text.append(bytes);
-        else
-            detail::AppendUtf8(*repaired, result.text);
-        if (k != current && !(piece.plain && !result.parts.empty())) {
-            result.parts.push_back(Part{piece.offset, 0, ChainOf(k)});
-            current = k;
+        result.text.resize(start);
+        lines.clear();
+        CutPieces(text, offset, offset + size, lines);
+        for (const Piece& line : lines) {
+            const std::string_view bytes = text.substr(line.offset, line.size);
+            std::size_t used = line.plain ? 0 : k;
+            if (!RepairRun(bytes, used, result.text, result.lost, scratch)) {
+                used = 0;
+                RepairRun(bytes, used, result.text, result.lost, scratch);
+            }
+            Record(result, line.offset, line.size, used, line.plain);
         }
-        result.parts.back().size = piece.offset + piece.size - result.parts.back().offset;
+        first = last;
     }
     std::size_t largest = 0;
     for (const Part& part : result.parts)
@@ -359,11 +424,19 @@ Result RepairText(std::string_view utf8)
 {
     const Evaluation evaluation = Evaluate(utf8);
     const std::vector<std::size_t> path = BestPath(evaluation);
-    std::vector<Piece> all;
-    CutPieces(utf8, 0, utf8.size(), all);
-    if (utf8.size() <= WholeLimit)
+    if (utf8.size() <= WholeLimit) {
+        std::vector<Piece> all;
+        CutPieces(utf8, 0, utf8.size(), all);
         return Build(utf8, all, Spread(all, evaluation, path));
-    return Build(utf8, all, std::vector<std::size_t>(all.size(), Widest(evaluation, path)));
+    }
+    const std::vector<Piece> runs = Runs(utf8);
+    return Build(utf8, runs, std::vector<std::size_t>(runs.size(), Widest(evaluation, path)));
+}
+
+Chain DecideChain(std::string_view utf8)
+{
+    const Evaluation evaluation = Evaluate(utf8);
+    return ChainOf(Widest(evaluation, BestPath(evaluation)));
 }
 
 std::vector<Candidate> Candidates(std::string_view utf8, std::size_t n)
@@ -380,8 +453,7 @@ std::vector<Candidate> Candidates(std::string_view utf8, std::size_t n)
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
 
-    std::vector<Piece> all;
-    CutPieces(utf8, 0, utf8.size(), all);
+    const std::vector<Piece> runs = Runs(utf8);
     std::vector<Candidate> candidates;
     bool leaveTaken = false;
     for (const auto& [score, k] : ranked) {
@@ -390,7 +462,7 @@ std::vector<Candidate> Candidates(std::string_view utf8, std::size_t n)
         const bool last = candidates.size() + 1 == n;
         if (last && !leaveTaken && k != 0)
             continue;
-        Result result = Build(utf8, all, std::vector<std::size_t>(all.size(), k));
+        Result result = Build(utf8, runs, std::vector<std::size_t>(runs.size(), k));
         const bool same = std::any_of(candidates.begin(), candidates.end(),
                                       [&](const Candidate& c) { return c.text == result.text; });
         if (same)

@@ -7,7 +7,7 @@
 //
 //   accuracy_bench [corpus folder]     (default: the corpus in the source tree)
 #include "repair/Repair.h"
-#include "tests/repair/Garble.h"
+#include "tests/repair/Accuracy.h"
 
 #include <enca.h>
 #include <uchardet.h>
@@ -24,7 +24,7 @@ namespace {
 using Glyphmill::Repair::Encoding;
 using RepairTest::Garble;
 
-using Repairer = std::function<std::string(const std::string&)>;
+using RepairTest::Repairer;
 
 std::optional<Encoding> FromName(const char* name)
 {
@@ -107,85 +107,48 @@ std::optional<Encoding> Enca(const std::string& bytes)
     return FromName(enca_charset_name(found.charset, ENCA_NAME_STYLE_ICONV));
 }
 
-struct Tally {
-    std::size_t right = 0, total = 0;
-    void Add(bool ok)
-    {
-        right += ok;
-        ++total;
-    }
-    double Percent() const { return total ? 100.0 * static_cast<double>(right) / static_cast<double>(total) : 100.0; }
-};
-
-struct Report {
-    Tally bands[3];
-    Tally clean;
-    Tally top3;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::string folder = argc > 1 ? argv[1] : REPAIR_CORPUS_DIR;
-    const std::vector<std::string> russian = RepairTest::ReadLines(folder + "/ru.txt");
-    const std::vector<std::string> english = RepairTest::ReadLines(folder + "/en.txt");
-    if (russian.empty()) {
+    const RepairTest::Corpus corpus = RepairTest::ReadCorpus(folder);
+    if (corpus.russian.empty()) {
         std::fprintf(stderr, "accuracy_bench: no sentences in %s/ru.txt\n", folder.c_str());
         return 2;
     }
 
-    const std::vector<std::pair<const char*, Repairer>> repairers = {
-        {"glyphmill", [](const std::string& text) { return Glyphmill::Repair::RepairText(text).text; }},
-        {"uchardet", Wrap(Uchardet)},
-        {"enca -L russian", Wrap(Enca)},
+    const auto engine = [](const std::string& text) { return Glyphmill::Repair::RepairText(text).text; };
+    const auto rank = [](const std::string& text) {
+        std::vector<std::string> texts;
+        for (const auto& candidate : Glyphmill::Repair::Candidates(text, 3))
+            texts.push_back(candidate.text);
+        return texts;
     };
-    std::vector<Report> reports(repairers.size());
-    std::size_t garbled = 0;
-    for (const std::string& sentence : russian) {
-        for (const auto& chain : RepairTest::Garblings()) {
-            const std::optional<std::string> text = Garble(sentence, chain);
-            if (!text)
-                continue;
-            ++garbled;
-            const int band = RepairTest::Band(sentence);
-            for (std::size_t r = 0; r < repairers.size(); ++r) {
-                const bool ok = repairers[r].second(*text) == sentence;
-                reports[r].bands[band].Add(ok);
-                if (!ok && r == 0 && std::getenv("ACCURACY_SHOW_MISSES"))
-                    std::fprintf(stderr, "miss [%s]: %s -> %s\n", Glyphmill::Repair::DescribeChain(chain).c_str(),
-                                 text->c_str(), Glyphmill::Repair::RepairText(*text).text.c_str());
-            }
-            bool inTop3 = false;
-            for (const auto& candidate : Glyphmill::Repair::Candidates(*text, 3))
-                inTop3 = inTop3 || candidate.text == sentence;
-            reports[0].top3.Add(inTop3);
-        }
-    }
-    for (const auto* corpus : {&russian, &english})
-        for (const std::string& sentence : *corpus)
-            for (std::size_t r = 0; r < repairers.size(); ++r) {
-                const bool ok = repairers[r].second(sentence) == sentence;
-                reports[r].clean.Add(ok);
-                if (!ok && r == 0 && std::getenv("ACCURACY_SHOW_MISSES"))
-                    std::fprintf(stderr, "changed: %s -> %s\n", sentence.c_str(),
-                                 Glyphmill::Repair::RepairText(sentence).text.c_str());
-            }
+    const std::vector<std::pair<const char*, RepairTest::Accuracy>> results = {
+        {"glyphmill", RepairTest::Measure(corpus, engine, rank)},
+        {"uchardet", RepairTest::Measure(corpus, Wrap(Uchardet))},
+        {"enca -L russian", RepairTest::Measure(corpus, Wrap(Enca))},
+    };
 
-    std::printf("%zu Russian sentences garbled %zu ways (%zu garbled texts), %zu clean Russian and English texts\n\n",
-                russian.size(), RepairTest::Garblings().size(), garbled, russian.size() + english.size());
-    std::printf("%-16s %12s %12s %12s %14s %8s\n", "", "10-29 chars", "30-79 chars", "80-200 chars", "clean unchanged", "top 3");
-    for (std::size_t r = 0; r < repairers.size(); ++r) {
-        const Report& report = reports[r];
-        std::printf("%-16s", repairers[r].first);
-        for (const Tally& band : report.bands)
+    const RepairTest::Accuracy& ours = results.front().second;
+    if (std::getenv("ACCURACY_SHOW_MISSES"))
+        for (const std::string& miss : ours.misses)
+            std::fprintf(stderr, "miss: %s\n", miss.c_str());
+    std::printf("%zu Russian sentences garbled %zu ways, and %zu English sentences\n\n", corpus.russian.size(),
+                RepairTest::Garblings().size(), corpus.english.size());
+    std::printf("%-16s %12s %12s %12s %16s %8s\n", "exact original", "10-29 chars", "30-79 chars", "80-200 chars",
+                "clean unchanged", "top 3");
+    for (const auto& [name, accuracy] : results) {
+        std::printf("%-16s", name);
+        for (const RepairTest::Tally& band : accuracy.bands)
             std::printf(" %11.2f%%", band.Percent());
-        std::printf(" %14.2f%%", report.clean.Percent());
-        if (r == 0)
-            std::printf(" %7.2f%%", report.top3.Percent());
+        std::printf(" %15.2f%%", accuracy.clean.Percent());
+        if (accuracy.top3.total)
+            std::printf(" %7.2f%%", accuracy.top3.Percent());
         std::printf("\n");
     }
-    std::printf("\n(texts per band: %zu, %zu, %zu; clean texts: %zu)\n", reports[0].bands[0].total,
-                reports[0].bands[1].total, reports[0].bands[2].total, reports[0].clean.total);
+    std::printf("\ntexts: %zu, %zu and %zu garbled by band; %zu clean\n", ours.bands[0].total, ours.bands[1].total,
+                ours.bands[2].total, ours.clean.total);
     return 0;
 }
