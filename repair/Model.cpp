@@ -19,6 +19,16 @@ constexpr unsigned NearLetterCost = 24;
 // mix scripts only when they are garbled.
 constexpr unsigned MixedScriptCost = 48;
 
+// A character of a script far from Russian (from U+0800 on, leaving out the
+// punctuation, signs and box drawing of U+2000..U+2BFF) costs this much more:
+// the wrong UTF-8 repairs make one of them from three or four letters.
+constexpr unsigned FarScriptCost = 96;
+
+bool IsFarScript(char32_t point)
+{
+    return point >= 0x0800 && (point < 0x2000 || point >= 0x2C00);
+}
+
 bool IsCyrillicLetter(unsigned c)
 {
     return c > SpaceClass && c <= LastLetterClass;
@@ -67,6 +77,8 @@ double Score(const std::u32string& text)
         } else {
             state = NoLetter;
         }
+        if (IsFarScript(point))
+            cost += FarScriptCost;
         if (info & RareFlag)
             cost += c == SpaceClass ? RareSpaceCost : NearLetterCost;
         a = b;
