@@ -29,6 +29,15 @@ bool IsFarScript(char32_t point)
     return point >= 0x0800 && (point < 0x2000 || point >= 0x2C00);
 }
 
+// A character of no class of its own costs this much more than the model
+// gives it: runs of them (box drawing, signs) are what garbled text is made
+// of, and the training text has enough of them to make them look cheap.
+constexpr unsigned OtherCost = 32;
+
+// U+FFFD, a character lost on the way, is in every candidate where it is in
+// one: it costs nothing and is read as a word boundary.
+constexpr char32_t Lost = 0xFFFD;
+
 bool IsCyrillicLetter(unsigned c)
 {
     return c > SpaceClass && c <= LastLetterClass;
@@ -63,6 +72,11 @@ double Score(const std::u32string& text)
     CaseState state = Sentence;
     unsigned long cost = 0;
     for (const char32_t point : text) {
+        if (point == Lost) {
+            a = b = SpaceClass;
+            state = NoLetter;
+            continue;
+        }
         const std::uint8_t info = InfoOf(point);
         const unsigned c = info & ClassMask;
         cost += TrigramCost[(a * ClassCount + b) * ClassCount + c];
@@ -77,6 +91,8 @@ double Score(const std::u32string& text)
         } else {
             state = NoLetter;
         }
+        if (c == OtherClass)
+            cost += OtherCost;
         if (IsFarScript(point))
             cost += FarScriptCost;
         if (info & RareFlag)

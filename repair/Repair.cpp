@@ -20,7 +20,7 @@ constexpr double StepCost = 4.0;
 // a text is cut into parts only where the evidence is clear.
 constexpr double SwitchCost = 12.0;
 // Each character that a repair could not rebuild costs this much.
-constexpr double LostCost = 10.0;
+constexpr double LostCost = 24.0;
 // A chain that loses more than 2 + 1/8 of the characters is no repair.
 constexpr std::size_t LostAllowance = 2;
 constexpr std::size_t LostShare = 8;
@@ -330,18 +330,36 @@ bool RepairRun(std::string_view bytes, std::size_t k, std::string& out, std::siz
 
 // Adds a run of the input repaired with chain k to the parts: a new part
 // where the chain changes, except that a plain run joins the part before it.
-void Record(Result& result, std::size_t offset, std::size_t size, std::size_t k, bool plain)
+// outputStarts gets where each new part starts in the repaired text, which
+// is output bytes long before the run.
+void Record(Result& result, std::size_t offset, std::size_t size, std::size_t k, bool plain, std::size_t output,
+            std::vector<std::size_t>& outputStarts)
 {
-    if (result.parts.empty() || (!plain && result.parts.back().chain != ChainOf(k)))
+    if (result.parts.empty() || (!plain && result.parts.back().chain != ChainOf(k))) {
         result.parts.push_back(Part{offset, 0, ChainOf(k)});
+        outputStarts.push_back(output);
+    }
     result.parts.back().size = offset + size - result.parts.back().offset;
+}
+
+// The chain of a result is that of its largest repaired part.
+void SetChainOfLargest(Result& result)
+{
+    result.chain.clear();
+    std::size_t largest = 0;
+    for (const Part& part : result.parts)
+        if (!part.chain.empty() && part.size > largest) {
+            largest = part.size;
+            result.chain = part.chain;
+        }
 }
 
 // Repairs every piece of text with its chain and sums up the parts.
 // Consecutive pieces of one chain are repaired as one run where that works;
 // where it does not, line by line, and a line that the chain does not apply
 // to stays as it is.
-Result Build(std::string_view text, const std::vector<Piece>& pieces, const std::vector<std::size_t>& chains)
+Result Build(std::string_view text, const std::vector<Piece>& pieces, const std::vector<std::size_t>& chains,
+             std::vector<std::size_t>& outputStarts)
 {
     constexpr std::size_t RunLimit = 1 << 20;
     Result result;
@@ -362,7 +380,7 @@ Result Build(std::string_view text, const std::vector<Piece>& pieces, const std:
         const std::size_t start = result.text.size();
         std::size_t lost = 0;
         if (RepairRun(text.substr(offset, size), k, result.text, lost, scratch) && lost == 0) {
-            Record(result, offset, size, k, plain);
+            Record(result, offset, size, k, plain, start, outputStarts);
             first = last;
             continue;
         }
@@ -371,21 +389,17 @@ Result Build(std::string_view text, const std::vector<Piece>& pieces, const std:
         CutPieces(text, offset, offset + size, lines);
         for (const Piece& line : lines) {
             const std::string_view bytes = text.substr(line.offset, line.size);
+            const std::size_t output = result.text.size();
             std::size_t used = line.plain ? 0 : k;
             if (!RepairRun(bytes, used, result.text, result.lost, scratch)) {
                 used = 0;
                 RepairRun(bytes, used, result.text, result.lost, scratch);
             }
-            Record(result, line.offset, line.size, used, line.plain);
+            Record(result, line.offset, line.size, used, line.plain, output, outputStarts);
         }
         first = last;
     }
-    std::size_t largest = 0;
-    for (const Part& part : result.parts)
-        if (!part.chain.empty() && part.size > largest) {
-            largest = part.size;
-            result.chain = part.chain;
-        }
+    SetChainOfLargest(result);
     return result;
 }
 
@@ -418,19 +432,61 @@ std::size_t Widest(const Evaluation& evaluation, const std::vector<std::size_t>&
     return widest;
 }
 
-} // namespace
-
-Result RepairText(std::string_view utf8)
+// One round of RepairText.
+Result RepairOnce(std::string_view utf8, std::vector<std::size_t>& outputStarts)
 {
     const Evaluation evaluation = Evaluate(utf8);
     const std::vector<std::size_t> path = BestPath(evaluation);
     if (utf8.size() <= WholeLimit) {
         std::vector<Piece> all;
         CutPieces(utf8, 0, utf8.size(), all);
-        return Build(utf8, all, Spread(all, evaluation, path));
+        return Build(utf8, all, Spread(all, evaluation, path), outputStarts);
     }
     const std::vector<Piece> runs = Runs(utf8);
-    return Build(utf8, runs, std::vector<std::size_t>(runs.size(), Widest(evaluation, path)));
+    return Build(utf8, runs, std::vector<std::size_t>(runs.size(), Widest(evaluation, path)), outputStarts);
+}
+
+// Adds the layers that a second round undid to the parts of the first: each
+// part of the first round takes the chain of the second round's part that
+// covers most of what it became.
+void Deepen(Result& result, const std::vector<std::size_t>& outputStarts, const Result& deeper)
+{
+    for (std::size_t i = 0; i < result.parts.size(); ++i) {
+        const std::size_t first = outputStarts[i];
+        const std::size_t last = i + 1 < outputStarts.size() ? outputStarts[i + 1] : result.text.size();
+        std::size_t widest = 0;
+        const Chain* chain = nullptr;
+        for (const Part& part : deeper.parts) {
+            const std::size_t from = std::max(first, part.offset);
+            const std::size_t to = std::min(last, part.offset + part.size);
+            if (to > from && to - from > widest) {
+                widest = to - from;
+                chain = &part.chain;
+            }
+        }
+        if (chain)
+            result.parts[i].chain.insert(result.parts[i].chain.end(), chain->begin(), chain->end());
+    }
+    result.text = deeper.text;
+    result.lost += deeper.lost;
+    SetChainOfLargest(result);
+}
+
+} // namespace
+
+// A text garbled more times than one chain undoes is repaired in a second
+// round, so that the repair of a repaired text leaves it as it is.
+Result RepairText(std::string_view utf8)
+{
+    std::vector<std::size_t> outputStarts;
+    Result result = RepairOnce(utf8, outputStarts);
+    if (!result.changed())
+        return result;
+    std::vector<std::size_t> deeperStarts;
+    const Result deeper = RepairOnce(result.text, deeperStarts);
+    if (deeper.changed())
+        Deepen(result, outputStarts, deeper);
+    return result;
 }
 
 Chain DecideChain(std::string_view utf8)
@@ -462,7 +518,8 @@ std::vector<Candidate> Candidates(std::string_view utf8, std::size_t n)
         const bool last = candidates.size() + 1 == n;
         if (last && !leaveTaken && k != 0)
             continue;
-        Result result = Build(utf8, runs, std::vector<std::size_t>(runs.size(), k));
+        std::vector<std::size_t> outputStarts;
+        Result result = Build(utf8, runs, std::vector<std::size_t>(runs.size(), k), outputStarts);
         const bool same = std::any_of(candidates.begin(), candidates.end(),
                                       [&](const Candidate& c) { return c.text == result.text; });
         if (same)
