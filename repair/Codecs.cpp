@@ -301,7 +301,13 @@ std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::
         i += used;
         if (valid)
             continue;
-        if (lead && i < units.size() && (units[i] == LostUnit || units[i] == ' '))
+        // A sequence cut short by a unit lost before is that one lost
+        // character, counted where it was lost.
+        if (lead && i < units.size() && units[i] == LostUnit) {
+            ++i;
+            continue;
+        }
+        if (lead && i < units.size() && units[i] == ' ')
             ++i;
         if (++lost > maxLost)
             return lost;

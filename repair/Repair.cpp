@@ -432,60 +432,106 @@ std::size_t Widest(const Evaluation& evaluation, const std::vector<std::size_t>&
     return widest;
 }
 
-// One round of RepairText.
-Result RepairOnce(std::string_view utf8, std::vector<std::size_t>& outputStarts)
+// The chain of every piece of a text: its lines when it is decided whole,
+// else runs of about a megabyte that all take the chain of its samples.
+struct Decision {
+    std::vector<Piece> pieces;
+    std::vector<std::size_t> chains;
+
+    bool Changes() const
+    {
+        return std::any_of(chains.begin(), chains.end(), [](std::size_t k) { return k != 0; });
+    }
+};
+
+Decision Decide(std::string_view utf8)
 {
     const Evaluation evaluation = Evaluate(utf8);
     const std::vector<std::size_t> path = BestPath(evaluation);
+    Decision decision;
     if (utf8.size() <= WholeLimit) {
-        std::vector<Piece> all;
-        CutPieces(utf8, 0, utf8.size(), all);
-        return Build(utf8, all, Spread(all, evaluation, path), outputStarts);
+        CutPieces(utf8, 0, utf8.size(), decision.pieces);
+        decision.chains = Spread(decision.pieces, evaluation, path);
+    } else {
+        decision.pieces = Runs(utf8);
+        decision.chains.assign(decision.pieces.size(), Widest(evaluation, path));
     }
-    const std::vector<Piece> runs = Runs(utf8);
-    return Build(utf8, runs, std::vector<std::size_t>(runs.size(), Widest(evaluation, path)), outputStarts);
+    return decision;
 }
 
-// Adds the layers that a second round undid to the parts of the first: each
-// part of the first round takes the chain of the second round's part that
-// covers most of what it became.
-void Deepen(Result& result, const std::vector<std::size_t>& outputStarts, const Result& deeper)
+// Where a byte offset of a text lands in its repair: exact at the start of
+// a part and inside a part left as is, the part's start elsewhere.
+std::size_t Follow(std::size_t offset, const Result& repair, const std::vector<std::size_t>& outputStarts)
+{
+    const auto after = std::upper_bound(repair.parts.begin(), repair.parts.end(), offset,
+                                        [](std::size_t x, const Part& part) { return x < part.offset; });
+    if (after == repair.parts.begin())
+        return 0;
+    const std::size_t j = static_cast<std::size_t>(after - repair.parts.begin()) - 1;
+    const Part& part = repair.parts[j];
+    if (offset >= part.offset + part.size)
+        return repair.text.size();
+    return outputStarts[j] + (part.chain.empty() ? offset - part.offset : 0);
+}
+
+// Adds the layers that a further round undid to the parts of the rounds
+// before: each part takes the chain of the further round's part that covers
+// most of what it had become.
+void Deepen(Result& result, std::vector<std::size_t>& outputStarts, Result& deeper,
+            const std::vector<std::size_t>& deeperStarts)
 {
     for (std::size_t i = 0; i < result.parts.size(); ++i) {
         const std::size_t first = outputStarts[i];
         const std::size_t last = i + 1 < outputStarts.size() ? outputStarts[i + 1] : result.text.size();
         std::size_t widest = 0;
         const Chain* chain = nullptr;
-        for (const Part& part : deeper.parts) {
-            const std::size_t from = std::max(first, part.offset);
-            const std::size_t to = std::min(last, part.offset + part.size);
-            if (to > from && to - from > widest) {
-                widest = to - from;
-                chain = &part.chain;
+        const auto from = std::upper_bound(deeper.parts.begin(), deeper.parts.end(), first,
+                                           [](std::size_t x, const Part& part) { return x < part.offset; });
+        for (auto part = from == deeper.parts.begin() ? from : from - 1;
+             part != deeper.parts.end() && part->offset < last; ++part) {
+            const std::size_t end = part->offset + part->size;
+            if (end <= first)
+                continue;
+            const std::size_t overlap = std::min(last, end) - std::max(first, part->offset);
+            if (overlap > widest) {
+                widest = overlap;
+                chain = &part->chain;
             }
         }
         if (chain)
             result.parts[i].chain.insert(result.parts[i].chain.end(), chain->begin(), chain->end());
     }
-    result.text = deeper.text;
+    for (std::size_t& start : outputStarts)
+        start = Follow(start, deeper, deeperStarts);
+    result.text = std::move(deeper.text);
     result.lost += deeper.lost;
     SetChainOfLargest(result);
 }
 
 } // namespace
 
-// A text garbled more times than one chain undoes is repaired in a second
-// round, so that the repair of a repaired text leaves it as it is.
+// A text garbled more times than one chain undoes is repaired again until
+// nothing changes, so that the repair of a repaired text leaves it as it is.
+// Each round raises the text's score by more than the cost of its steps, so
+// the rounds end; MaxRounds bounds them on garbage all the same. A long text,
+// decided from samples that a round moves, gets one round more at most.
 Result RepairText(std::string_view utf8)
 {
+    constexpr int MaxRounds = 16;
+    const int rounds = utf8.size() <= WholeLimit ? MaxRounds : 2;
+    const Decision decision = Decide(utf8);
     std::vector<std::size_t> outputStarts;
-    Result result = RepairOnce(utf8, outputStarts);
-    if (!result.changed())
-        return result;
-    std::vector<std::size_t> deeperStarts;
-    const Result deeper = RepairOnce(result.text, deeperStarts);
-    if (deeper.changed())
-        Deepen(result, outputStarts, deeper);
+    Result result = Build(utf8, decision.pieces, decision.chains, outputStarts);
+    for (int round = 1; round < rounds && result.changed(); ++round) {
+        const Decision deeper = Decide(result.text);
+        if (!deeper.Changes())
+            break;
+        std::vector<std::size_t> deeperStarts;
+        Result next = Build(result.text, deeper.pieces, deeper.chains, deeperStarts);
+        if (!next.changed())
+            break;
+        Deepen(result, outputStarts, next, deeperStarts);
+    }
     return result;
 }
 
