@@ -51,8 +51,17 @@ constexpr std::array<Encoding, 6> RealEncodings = {
     Encoding::Dos866, Encoding::MacCyrillic, Encoding::Iso8859_5,
 };
 
+constexpr std::size_t CountPairs()
+{
+    std::size_t n = 0;
+    for (const Encoding shown : ShownEncodings)
+        for (const Encoding real : RealEncodings)
+            n += real != shown;
+    return n;
+}
+
 // Every pair (shown, real) with real != shown.
-constexpr std::size_t PairCount = ShownEncodings.size() * RealEncodings.size() - 5;
+constexpr std::size_t PairCount = CountPairs();
 
 constexpr std::array<Layer, PairCount> MakePairs()
 {
@@ -554,7 +563,11 @@ std::vector<Candidate> Candidates(std::string_view utf8, std::size_t n)
     }
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
+    // RepairText leaves such a text as it is, whatever the scores.
+    if (evaluation.foreign < MinEvidence)
+        std::stable_partition(ranked.begin(), ranked.end(), [](const auto& entry) { return entry.second == 0; });
 
+    // The last place goes to "leave as is" when no better place has.
     const std::vector<Piece> runs = Runs(utf8);
     std::vector<Candidate> candidates;
     bool leaveTaken = false;

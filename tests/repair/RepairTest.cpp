@@ -109,6 +109,7 @@ TEST(RepairLeaveAsIs, CorrectTextComesBackUnchanged)
         EXPECT_EQ(result.lost, 0u);
         for (const Part& part : result.parts)
             EXPECT_TRUE(part.chain.empty());
+        EXPECT_TRUE(Candidates(text, 2).front().chain.empty());
     }
 }
 
