@@ -1,0 +1,318 @@
+#include "repair/Codecs.h"
+
+#include "repair/CodePageTables.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace Glyphmill::Repair::detail {
+namespace {
+
+constexpr std::uint16_t NoByte = 0xFFFF;
+// Code points below this are looked up directly; the few above it by search.
+constexpr char32_t DirectEnd = 0x0500;
+
+struct SinglePage {
+    std::array<char32_t, 256> toPoint{};
+    std::array<std::array<char, 4>, 256> toUtf8{}; // the UTF-8 of each byte's point, then its length
+    std::array<std::uint16_t, DirectEnd> fromPoint{};
+    std::vector<std::pair<char32_t, std::uint8_t>> fromHighPoint; // sorted by code point
+};
+
+SinglePage MakePage(const UpperHalf& upper)
+{
+    SinglePage page;
+    page.fromPoint.fill(NoByte);
+    for (unsigned b = 0; b < 256; ++b) {
+        const char32_t point = b < 0x80 ? b : upper[b - 0x80];
+        page.toPoint[b] = point;
+        std::string utf8;
+        AppendUtf8(std::u32string(1, point), utf8);
+        std::copy(utf8.begin(), utf8.end(), page.toUtf8[b].begin());
+        page.toUtf8[b][3] = static_cast<char>(utf8.size());
+        if (point < DirectEnd)
+            page.fromPoint[point] = static_cast<std::uint16_t>(b);
+        else
+            page.fromHighPoint.emplace_back(point, static_cast<std::uint8_t>(b));
+    }
+    std::sort(page.fromHighPoint.begin(), page.fromHighPoint.end());
+    return page;
+}
+
+const SinglePage& Page(Encoding encoding)
+{
+    static const std::array<SinglePage, 6> pages = {
+        MakePage(Windows1251Upper), MakePage(Windows1252Upper), MakePage(Koi8RUpper),
+        MakePage(Dos866Upper),      MakePage(MacCyrillicUpper), MakePage(Iso8859_5Upper),
+    };
+    switch (encoding) {
+    case Encoding::Windows1251:
+        return pages[0];
+    case Encoding::Windows1252:
+        return pages[1];
+    case Encoding::Koi8R:
+        return pages[2];
+    case Encoding::Dos866:
+        return pages[3];
+    case Encoding::MacCyrillic:
+        return pages[4];
+    case Encoding::Iso8859_5:
+    case Encoding::Utf8:
+        break;
+    }
+    return pages[5];
+}
+
+std::uint16_t ByteOf(const SinglePage& page, char32_t point)
+{
+    if (point < DirectEnd)
+        return page.fromPoint[point];
+    const auto& high = page.fromHighPoint;
+    const auto at = std::lower_bound(high.begin(), high.end(), std::make_pair(point, std::uint8_t{0}));
+    return at != high.end() && at->first == point ? at->second : NoByte;
+}
+
+bool IsContinuation(unsigned unit)
+{
+    return unit >= 0x80 && unit <= 0xBF;
+}
+
+// The length of the sequence that lead starts and the range its second
+// byte must be in (which rules out overlong forms, surrogates and points
+// above U+10FFFF); 0 for a byte that starts none.
+struct Lead {
+    int length;
+    unsigned secondLow, secondHigh;
+};
+
+Lead LeadOf(unsigned lead)
+{
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return {2, 0x80, 0xBF};
+    if (lead == 0xE0)
+        return {3, 0xA0, 0xBF};
+    if (lead == 0xED)
+        return {3, 0x80, 0x9F};
+    if (lead >= 0xE1 && lead <= 0xEF)
+        return {3, 0x80, 0xBF};
+    if (lead == 0xF0)
+        return {4, 0x90, 0xBF};
+    if (lead >= 0xF1 && lead <= 0xF3)
+        return {4, 0x80, 0xBF};
+    if (lead == 0xF4)
+        return {4, 0x80, 0x8F};
+    return {0, 0, 0};
+}
+
+// Reads one sequence at units[i]: returns its code point and sets used to
+// the units that form it, or returns Replacement with used set to the
+// length of the valid prefix (at least 1) when it is cut short or invalid.
+template <typename Unit>
+inline char32_t ReadSequence(const Unit* units, std::size_t size, std::size_t i, std::size_t& used, bool& valid)
+{
+    const unsigned lead = units[i];
+    valid = true;
+    used = 1;
+    if (lead < 0x80)
+        return lead;
+    // Two-byte sequences, all of Cyrillic, first.
+    if (lead >= 0xC2 && lead <= 0xDF && i + 1 < size && IsContinuation(units[i + 1])) {
+        used = 2;
+        return static_cast<char32_t>((lead & 0x1F) << 6 | (units[i + 1] & 0x3F));
+    }
+    const Lead shape = LeadOf(lead);
+    valid = false;
+    if (shape.length == 0)
+        return Replacement;
+    char32_t point = lead & (0x7F >> shape.length);
+    for (int k = 1; k < shape.length; ++k) {
+        if (i + used >= size)
+            return Replacement;
+        const unsigned unit = units[i + used];
+        const bool fits = k == 1 ? unit >= shape.secondLow && unit <= shape.secondHigh : IsContinuation(unit);
+        if (!fits)
+            return Replacement;
+        point = (point << 6) | (unit & 0x3F);
+        ++used;
+    }
+    valid = true;
+    return point;
+}
+
+} // namespace
+
+bool IsValidUtf8(std::string_view bytes)
+{
+    const auto* units = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (units[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t used = 0;
+        bool valid = false;
+        ReadSequence(units, bytes.size(), i, used, valid);
+        if (!valid)
+            return false;
+        i += used;
+    }
+    return true;
+}
+
+bool UndoLayerDirect(const Layer& layer, std::string_view utf8, std::string& out)
+{
+    if (layer.shown == Encoding::Utf8)
+        return false;
+    const SinglePage& shown = Page(layer.shown);
+    const SinglePage* real = layer.real == Encoding::Utf8 ? nullptr : &Page(layer.real);
+    const std::size_t start = out.size();
+    const auto* units = reinterpret_cast<const unsigned char*>(utf8.data());
+    // Each character of the input gives at most 3 bytes in a single-byte
+    // real encoding and at most as many bytes as it has in UTF-8.
+    constexpr std::size_t Block = 16 * 1024;
+    const std::size_t growth = real ? 3 : 1;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t end = std::min(utf8.size(), i + Block);
+        const std::size_t filled = out.size();
+        out.resize(filled + (end - i + 3) * growth);
+        char* to = out.data() + filled;
+        while (i < end) {
+            if (units[i] < 0x80) {
+                *to++ = static_cast<char>(units[i++]);
+                continue;
+            }
+            std::size_t used = 0;
+            bool valid = false;
+            const char32_t point = ReadSequence(units, utf8.size(), i, used, valid);
+            i += used;
+            const std::uint16_t byte = point == Replacement ? NoByte : ByteOf(shown, point);
+            if (byte == NoByte) {
+                out.resize(start);
+                return false;
+            }
+            if (real) {
+                const auto& bytes = real->toUtf8[byte];
+                to[0] = bytes[0];
+                to[1] = bytes[1];
+                to[2] = bytes[2];
+                to += bytes[3];
+            } else {
+                *to++ = static_cast<char>(byte);
+            }
+        }
+        out.resize(static_cast<std::size_t>(to - out.data()));
+    }
+    if (!real && !IsValidUtf8(std::string_view(out).substr(start))) {
+        out.resize(start);
+        return false;
+    }
+    return true;
+}
+
+std::size_t ReadUtf8(std::string_view utf8, std::u32string& out)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    std::size_t invalid = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (bytes[i] < 0x80) {
+            out.push_back(bytes[i++]);
+            continue;
+        }
+        std::size_t used = 0;
+        bool valid = false;
+        out.push_back(ReadSequence(bytes, utf8.size(), i, used, valid));
+        invalid += !valid;
+        i += used;
+    }
+    return invalid;
+}
+
+void AppendUtf8(const std::u32string& text, std::string& out)
+{
+    for (const char32_t point : text) {
+        if (point < 0x80) {
+            out.push_back(static_cast<char>(point));
+        } else if (point < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (point >> 6)));
+            out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+        } else if (point < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (point >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (point >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+        }
+    }
+}
+
+bool Encode(Encoding page, const std::u32string& text, Units& out)
+{
+    if (page == Encoding::Utf8) {
+        std::string bytes;
+        for (const char32_t point : text) {
+            if (point == Replacement) {
+                out.push_back(LostUnit);
+                continue;
+            }
+            bytes.clear();
+            AppendUtf8(std::u32string(1, point), bytes);
+            for (const char byte : bytes)
+                out.push_back(static_cast<unsigned char>(byte));
+        }
+        return true;
+    }
+    const SinglePage& single = Page(page);
+    for (const char32_t point : text) {
+        if (point == Replacement) {
+            out.push_back(LostUnit);
+            continue;
+        }
+        const std::uint16_t byte = ByteOf(single, point);
+        if (byte == NoByte)
+            return false;
+        out.push_back(byte);
+    }
+    return true;
+}
+
+std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::size_t maxLost)
+{
+    if (page != Encoding::Utf8) {
+        const SinglePage& single = Page(page);
+        for (const std::uint16_t unit : units)
+            out.push_back(unit == LostUnit ? Replacement : single.toPoint[unit]);
+        return 0;
+    }
+    std::size_t lost = 0;
+    for (std::size_t i = 0; i < units.size();) {
+        if (units[i] == LostUnit) {
+            out.push_back(Replacement);
+            ++i;
+            continue;
+        }
+        const bool lead = LeadOf(units[i]).length > 0;
+        std::size_t used = 0;
+        bool valid = false;
+        out.push_back(ReadSequence(units.data(), units.size(), i, used, valid));
+        i += used;
+        if (valid)
+            continue;
+        // A sequence cut short by a unit lost before is that one lost
+        // character, counted where it was lost.
+        if (lead && i < units.size() && units[i] == LostUnit) {
+            ++i;
+            continue;
+        }
+        if (lead && i < units.size() && units[i] == ' ')
+            ++i;
+        if (++lost > maxLost)
+            return lost;
+    }
+    return lost;
+}
+
+} // namespace Glyphmill::Repair::detail

@@ -1,0 +1,49 @@
+// The encodings under the repair engine: UTF-8 read and written leniently,
+// and the six single-byte code pages in both directions. Text between the
+// layers of a repair is code points; bytes are 16-bit units so that a lost
+// character can travel through a layer as LostUnit.
+#pragma once
+
+#include "repair/Repair.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Glyphmill::Repair::detail {
+
+constexpr char32_t Replacement = 0xFFFD;
+// A byte that was lost on the way; it stands where U+FFFD stood in the text.
+constexpr std::uint16_t LostUnit = 0x100;
+
+using Units = std::vector<std::uint16_t>;
+
+// Appends the code points of utf8 to out; each invalid sequence (its maximal
+// valid prefix, as Unicode recommends) becomes one U+FFFD. Returns how many.
+std::size_t ReadUtf8(std::string_view utf8, std::u32string& out);
+
+void AppendUtf8(const std::u32string& text, std::string& out);
+
+// Appends text encoded as page to out (U+FFFD as LostUnit); false when a
+// character is not in the page.
+bool Encode(Encoding page, const std::u32string& text, Units& out);
+
+// Appends the units decoded as page to out and returns how many characters
+// could not be rebuilt, or stops and returns a value above maxLost once
+// there are more. In UTF-8 a sequence cut short becomes one U+FFFD, and the
+// unit after it goes with it when it is LostUnit or a space: what a
+// clipboard leaves of a lost byte or a no-break space.
+std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::size_t maxLost);
+
+bool IsValidUtf8(std::string_view bytes);
+
+// Undoes one layer straight from UTF-8 to UTF-8, appending to out, where
+// nothing is lost: utf8 is valid, holds no U+FFFD, encodes whole in
+// layer.shown, and (for real UTF-8) its bytes there are valid UTF-8. Returns
+// false otherwise, with out cut back to its old size. Gives what Encode and
+// Decode give, without the code points in between.
+bool UndoLayerDirect(const Layer& layer, std::string_view utf8, std::string& out);
+
+} // namespace Glyphmill::Repair::detail
