@@ -251,20 +251,8 @@ void AppendUtf8(const std::u32string& text, std::string& out)
 
 bool Encode(Encoding page, const std::u32string& text, Units& out)
 {
-    if (page == Encoding::Utf8) {
-        std::string bytes;
-        for (const char32_t point : text) {
-            if (point == Replacement) {
-                out.push_back(LostUnit);
-                continue;
-            }
-            bytes.clear();
-            AppendUtf8(std::u32string(1, point), bytes);
-            for (const char byte : bytes)
-                out.push_back(static_cast<unsigned char>(byte));
-        }
-        return true;
-    }
+    if (page == Encoding::Utf8)
+        return false;
     const SinglePage& single = Page(page);
     for (const char32_t point : text) {
         if (point == Replacement) {

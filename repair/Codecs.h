@@ -26,8 +26,9 @@ std::size_t ReadUtf8(std::string_view utf8, std::u32string& out);
 
 void AppendUtf8(const std::u32string& text, std::string& out);
 
-// Appends text encoded as page to out (U+FFFD as LostUnit); false when a
-// character is not in the page.
+// Appends text encoded as the single-byte page to out (U+FFFD as LostUnit);
+// false when a character is not in the page, or for UTF-8, which no text is
+// shown as.
 bool Encode(Encoding page, const std::u32string& text, Units& out);
 
 // Appends the units decoded as page to out and returns how many characters

@@ -3,46 +3,47 @@
 #include "repair/ModelTables.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 
 namespace Glyphmill::Repair::detail {
 namespace {
 
 constexpr double CostUnit = 1.0 / 8; // the tables count cost in eighths of a nat
-// A character of RareFlag costs this much more than its class: a Ukrainian
-// or Belarusian letter enough to prefer Russian, too little to make a text
-// in those languages look garbled; a no-break or thin space enough that a
-// capital letter is not "repaired" into one.
-constexpr unsigned NearLetterCost = 24;
-// A Latin letter right beside a Cyrillic one costs this much more: words
-// mix scripts only when they are garbled.
-constexpr unsigned MixedScriptCost = 48;
 
-// A character of a script far from Russian (from U+0800 on, leaving out the
-// punctuation, signs and box drawing of U+2000..U+2BFF) costs this much more:
-// the wrong UTF-8 repairs make one of them from three or four letters.
+// Costs the training text cannot teach, in eighths of a nat, added to what
+// the tables give:
+// - a character of RareFlag: a Ukrainian or Belarusian letter enough to
+//   prefer Russian, too little to make a text in those languages look
+//   garbled; a no-break or thin space enough that a capital letter is not
+//   "repaired" into one;
+constexpr unsigned NearLetterCost = 24;
+constexpr unsigned RareSpaceCost = 64;
+// - a Latin letter right beside a Cyrillic one: words mix scripts only when
+//   they are garbled;
+constexpr unsigned MixedScriptCost = 48;
+// - a character of no class of its own: runs of them (box drawing, signs)
+//   are what garbled text is made of, and the training text has enough of
+//   them to make them look cheap;
+constexpr unsigned OtherCost = 32;
+// - a character of a script far from Russian (from U+0800 on, leaving out
+//   the punctuation, signs and box drawing of U+2000..U+2BFF): the wrong
+//   UTF-8 repairs make one of them from three or four letters.
 constexpr unsigned FarScriptCost = 96;
+
+// U+FFFD, a character lost on the way, is in every candidate where it is in
+// one: it costs nothing and is read as a word boundary.
+constexpr char32_t Lost = 0xFFFD;
 
 bool IsFarScript(char32_t point)
 {
     return point >= 0x0800 && (point < 0x2000 || point >= 0x2C00);
 }
 
-// A character of no class of its own costs this much more than the model
-// gives it: runs of them (box drawing, signs) are what garbled text is made
-// of, and the training text has enough of them to make them look cheap.
-constexpr unsigned OtherCost = 32;
-
-// U+FFFD, a character lost on the way, is in every candidate where it is in
-// one: it costs nothing and is read as a word boundary.
-constexpr char32_t Lost = 0xFFFD;
-
 bool IsCyrillicLetter(unsigned c)
 {
     return c > SpaceClass && c <= LastLetterClass;
 }
-constexpr unsigned RareSpaceCost = 64;
 
 constexpr bool SortedByPoint()
 {

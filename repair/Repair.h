@@ -71,9 +71,10 @@ Result RepairText(std::string_view utf8);
 // is always among them.
 std::vector<Candidate> Candidates(std::string_view utf8, std::size_t n);
 
-// The chain that RepairText undoes over most of the text, decided as
-// RepairText decides it (from a bounded sample of a long text) but without
-// repairing: empty for "leave as is".
+// The chain that RepairText's first round undoes over most of the text,
+// decided as RepairText decides it (from a bounded sample of a long text,
+// in a few milliseconds whatever its size) but without repairing: empty for
+// "leave as is".
 Chain DecideChain(std::string_view utf8);
 
 // The chain in words, "UTF-8 shown as Windows-1251", layers joined by ", then ";

@@ -1,3 +1,4 @@
+#include "repair/Codecs.h"
 #include "repair/Repair.h"
 #include "tests/repair/Garble.h"
 
@@ -31,6 +32,28 @@ const std::vector<std::string> Sentences = {
     "Шеф уехал в Тверь, вернётся в четверг вечером.",
     "Ёлочные игрушки лежат на антресоли — достань, пожалуйста, «шары» и гирлянду № 2.",
 };
+
+// The engine's code pages, generated once, against the C library's iconv
+// read now: every byte both ways, undefined bytes as the same number.
+TEST(RepairCodePages, MatchIconvByteForByte)
+{
+    for (const E page : {E::Windows1251, E::Windows1252, E::Koi8R, E::Dos866, E::MacCyrillic, E::Iso8859_5}) {
+        SCOPED_TRACE(EncodingName(page));
+        detail::Units bytes;
+        for (std::uint16_t b = 0; b < 256; ++b)
+            bytes.push_back(b);
+        std::u32string points;
+        EXPECT_EQ(detail::Decode(page, bytes, points, 0), 0u);
+        const auto& reference = RepairTest::Table(page);
+        EXPECT_EQ(points, std::u32string(reference.begin(), reference.end()));
+        detail::Units back;
+        ASSERT_TRUE(detail::Encode(page, points, back));
+        EXPECT_EQ(back, bytes);
+        if (page == E::Windows1251) {
+            EXPECT_EQ(points[0x98], U'\u0098');
+        }
+    }
+}
 
 TEST(RepairLayers, EveryGarblingOfOurSentencesIsUndone)
 {
