@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "app/CloseOnSignals.h"
 #include "app/Startup.h"
 
 int main(int argc, char* argv[])
@@ -16,6 +17,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("glyphmill"));
 
     Program program = StartProgram(ShowMainWindow::Yes);
+    const CloseOnSignals closeOnSignals(*program.Form1);
     // Closing the main window, the first and only top-level one, ends the loop.
     return QApplication::exec();
 }

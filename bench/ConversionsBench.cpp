@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/MedianReporter.h"
 #include "conversions/Str.h"
 
 namespace {
@@ -200,24 +201,6 @@ void CryptLines(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
 }
 
-// Collects the median throughput of every benchmark for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")
-                continue;
-            const auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end())
-                medians[run.run_name.function_name] = it->second.value;
-        }
-    }
-
-    std::map<std::string, double> medians;
-};
-
 void PrintRatios(const std::map<std::string, double>& m)
 {
     const auto get = [&m](const char* name) {
@@ -248,12 +231,6 @@ void PrintRatios(const std::map<std::string, double>& m)
 
 } // namespace
 
-#define GLYPHMILL_BENCH(fn, name)                                                                 \
-    benchmark::RegisterBenchmark(name, fn)                                                        \
-        ->Repetitions(5)                                                                          \
-        ->ReportAggregatesOnly(true)                                                              \
-        ->Unit(benchmark::kMillisecond)
-
 int main(int argc, char** argv)
 {
     GLYPHMILL_BENCH(Memcpy, "Memcpy");
@@ -268,9 +245,9 @@ int main(int argc, char** argv)
     GLYPHMILL_BENCH(CryptLines, "CryptLines");
 
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter.medians);
+    PrintRatios(reporter.rates);
     benchmark::Shutdown();
     return 0;
 }

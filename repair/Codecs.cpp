@@ -15,6 +15,7 @@ constexpr char32_t DirectEnd = 0x0500;
 
 struct SinglePage {
     std::array<char32_t, 256> toPoint{};
+    std::array<std::array<char, 4>, 256> toUtf8{}; // the UTF-8 of each byte's point, then its length
     std::array<std::uint16_t, DirectEnd> fromPoint{};
     std::vector<std::pair<char32_t, std::uint8_t>> fromHighPoint; // sorted by code point
 };
@@ -26,6 +27,10 @@ SinglePage MakePage(const UpperHalf& upper)
     for (unsigned b = 0; b < 256; ++b) {
         const char32_t point = b < 0x80 ? b : upper[b - 0x80];
         page.toPoint[b] = point;
+        std::string utf8;
+        AppendUtf8(std::u32string(1, point), utf8);
+        std::copy(utf8.begin(), utf8.end(), page.toUtf8[b].begin());
+        page.toUtf8[b][3] = static_cast<char>(utf8.size());
         if (point < DirectEnd)
             page.fromPoint[point] = static_cast<std::uint16_t>(b);
         else
@@ -104,13 +109,18 @@ Lead LeadOf(unsigned lead)
 // the units that form it, or returns Replacement with used set to the
 // length of the valid prefix (at least 1) when it is cut short or invalid.
 template <typename Unit>
-char32_t ReadSequence(const Unit* units, std::size_t size, std::size_t i, std::size_t& used, bool& valid)
+inline char32_t ReadSequence(const Unit* units, std::size_t size, std::size_t i, std::size_t& used, bool& valid)
 {
     const unsigned lead = units[i];
     valid = true;
     used = 1;
     if (lead < 0x80)
         return lead;
+    // Two-byte sequences, all of Cyrillic, first.
+    if (lead >= 0xC2 && lead <= 0xDF && i + 1 < size && IsContinuation(units[i + 1])) {
+        used = 2;
+        return static_cast<char32_t>((lead & 0x1F) << 6 | (units[i + 1] & 0x3F));
+    }
     const Lead shape = LeadOf(lead);
     valid = false;
     if (shape.length == 0)
@@ -131,6 +141,74 @@ char32_t ReadSequence(const Unit* units, std::size_t size, std::size_t i, std::s
 }
 
 } // namespace
+
+bool IsValidUtf8(std::string_view bytes)
+{
+    const auto* units = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (units[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t used = 0;
+        bool valid = false;
+        ReadSequence(units, bytes.size(), i, used, valid);
+        if (!valid)
+            return false;
+        i += used;
+    }
+    return true;
+}
+
+bool UndoLayerDirect(const Layer& layer, std::string_view utf8, std::string& out)
+{
+    if (layer.shown == Encoding::Utf8)
+        return false;
+    const SinglePage& shown = Page(layer.shown);
+    const SinglePage* real = layer.real == Encoding::Utf8 ? nullptr : &Page(layer.real);
+    const std::size_t start = out.size();
+    const auto* units = reinterpret_cast<const unsigned char*>(utf8.data());
+    // Each character of the input gives at most 3 bytes in a single-byte
+    // real encoding and at most as many bytes as it has in UTF-8.
+    constexpr std::size_t Block = 16 * 1024;
+    const std::size_t growth = real ? 3 : 1;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t end = std::min(utf8.size(), i + Block);
+        const std::size_t filled = out.size();
+        out.resize(filled + (end - i + 3) * growth);
+        char* to = out.data() + filled;
+        while (i < end) {
+            if (units[i] < 0x80) {
+                *to++ = static_cast<char>(units[i++]);
+                continue;
+            }
+            std::size_t used = 0;
+            bool valid = false;
+            const char32_t point = ReadSequence(units, utf8.size(), i, used, valid);
+            i += used;
+            const std::uint16_t byte = point == Replacement ? NoByte : ByteOf(shown, point);
+            if (byte == NoByte) {
+                out.resize(start);
+                return false;
+            }
+            if (real) {
+                const auto& bytes = real->toUtf8[byte];
+                to[0] = bytes[0];
+                to[1] = bytes[1];
+                to[2] = bytes[2];
+                to += bytes[3];
+            } else {
+                *to++ = static_cast<char>(byte);
+            }
+        }
+        out.resize(static_cast<std::size_t>(to - out.data()));
+    }
+    if (!real && !IsValidUtf8(std::string_view(out).substr(start))) {
+        out.resize(start);
+        return false;
+    }
+    return true;
+}
 
 std::size_t ReadUtf8(std::string_view utf8, std::u32string& out)
 {
@@ -173,20 +251,8 @@ void AppendUtf8(const std::u32string& text, std::string& out)
 
 bool Encode(Encoding page, const std::u32string& text, Units& out)
 {
-    if (page == Encoding::Utf8) {
-        std::string bytes;
-        for (const char32_t point : text) {
-            if (point == Replacement) {
-                out.push_back(LostUnit);
-                continue;
-            }
-            bytes.clear();
-            AppendUtf8(std::u32string(1, point), bytes);
-            for (const char byte : bytes)
-                out.push_back(static_cast<unsigned char>(byte));
-        }
-        return true;
-    }
+    if (page == Encoding::Utf8)
+        return false;
     const SinglePage& single = Page(page);
     for (const char32_t point : text) {
         if (point == Replacement) {
@@ -223,7 +289,13 @@ std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::
         i += used;
         if (valid)
             continue;
-        if (lead && i < units.size() && (units[i] == LostUnit || units[i] == ' '))
+        // A sequence cut short by a unit lost before is that one lost
+        // character, counted where it was lost.
+        if (lead && i < units.size() && units[i] == LostUnit) {
+            ++i;
+            continue;
+        }
+        if (lead && i < units.size() && units[i] == ' ')
             ++i;
         if (++lost > maxLost)
             return lost;

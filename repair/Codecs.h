@@ -26,8 +26,9 @@ std::size_t ReadUtf8(std::string_view utf8, std::u32string& out);
 
 void AppendUtf8(const std::u32string& text, std::string& out);
 
-// Appends text encoded as page to out (U+FFFD as LostUnit); false when a
-// character is not in the page.
+// Appends text encoded as the single-byte page to out (U+FFFD as LostUnit);
+// false when a character is not in the page, or for UTF-8, which no text is
+// shown as.
 bool Encode(Encoding page, const std::u32string& text, Units& out);
 
 // Appends the units decoded as page to out and returns how many characters
@@ -36,5 +37,14 @@ bool Encode(Encoding page, const std::u32string& text, Units& out);
 // unit after it goes with it when it is LostUnit or a space: what a
 // clipboard leaves of a lost byte or a no-break space.
 std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::size_t maxLost);
+
+bool IsValidUtf8(std::string_view bytes);
+
+// Undoes one layer straight from UTF-8 to UTF-8, appending to out, where
+// nothing is lost: utf8 is valid, holds no U+FFFD, encodes whole in
+// layer.shown, and (for real UTF-8) its bytes there are valid UTF-8. Returns
+// false otherwise, with out cut back to its old size. Gives what Encode and
+// Decode give, without the code points in between.
+bool UndoLayerDirect(const Layer& layer, std::string_view utf8, std::string& out);
 
 } // namespace Glyphmill::Repair::detail

@@ -20,7 +20,7 @@ constexpr double StepCost = 4.0;
 // a text is cut into parts only where the evidence is clear.
 constexpr double SwitchCost = 12.0;
 // Each character that a repair could not rebuild costs this much.
-constexpr double LostCost = 10.0;
+constexpr double LostCost = 24.0;
 // A chain that loses more than 2 + 1/8 of the characters is no repair.
 constexpr std::size_t LostAllowance = 2;
 constexpr std::size_t LostShare = 8;
@@ -51,8 +51,17 @@ constexpr std::array<Encoding, 6> RealEncodings = {
     Encoding::Dos866, Encoding::MacCyrillic, Encoding::Iso8859_5,
 };
 
+constexpr std::size_t CountPairs()
+{
+    std::size_t n = 0;
+    for (const Encoding shown : ShownEncodings)
+        for (const Encoding real : RealEncodings)
+            n += real != shown;
+    return n;
+}
+
 // Every pair (shown, real) with real != shown.
-constexpr std::size_t PairCount = ShownEncodings.size() * RealEncodings.size() - 5;
+constexpr std::size_t PairCount = CountPairs();
 
 constexpr std::array<Layer, PairCount> MakePairs()
 {
@@ -90,7 +99,8 @@ std::size_t LostLimit(std::size_t characters)
 
 struct Scratch {
     Units units;
-    std::u32string once, twice;
+    std::u32string points, once, twice;
+    std::string middle;
 };
 
 // Undoes one layer of in into out; false when in does not encode in the
@@ -220,6 +230,20 @@ std::vector<Piece> DecidingPieces(std::string_view text)
     return pieces;
 }
 
+// The text cut into runs of about RunSize bytes, for a repair with one
+// chain throughout.
+std::vector<Piece> Runs(std::string_view text)
+{
+    constexpr std::size_t RunSize = 1 << 20;
+    std::vector<Piece> runs;
+    for (std::size_t offset = 0; offset < text.size();) {
+        const std::size_t end = Align(text, offset + RunSize);
+        runs.push_back(Piece{offset, end - offset, false});
+        offset = end;
+    }
+    return runs;
+}
+
 struct Evaluation {
     std::vector<Piece> pieces;   // the pieces that are not plain
     std::vector<Scores> scores;  // of each
@@ -283,44 +307,108 @@ std::vector<std::size_t> BestPath(const Evaluation& evaluation)
     return path;
 }
 
-// Repairs every piece of text with its chain (a piece that the chain does
-// not apply to stays as it is) and sums up the parts.
-Result Build(std::string_view text, const std::vector<Piece>& pieces, const std::vector<std::size_t>& chains)
+// Appends bytes repaired with chain k to out, straight from UTF-8 to UTF-8
+// where nothing is lost, else through the code points, and adds the
+// characters lost; false, with nothing appended, when chain k does not apply.
+bool RepairRun(std::string_view bytes, std::size_t k, std::string& out, std::size_t& lost, Scratch& scratch)
 {
-    Result result;
-    result.text.reserve(text.size() + text.size() / 8);
-    Scratch scratch;
-    std::u32string points;
-    std::size_t current = ChainCount;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const Piece& piece = pieces[i];
-        const std::string_view bytes = text.substr(piece.offset, piece.size);
-        std::size_t k = chains[i];
-        points.clear();
-        result.lost += detail::ReadUtf8(bytes, points);
-        std::size_t lost = 0;
-        const std::u32string* repaired = piece.plain ? &points : ApplyChain(k, points, lost, scratch);
-        if (!repaired) {
-            k = 0;
-            repaired = &points;
-        }
-        result.lost += lost;
-        if (piece.plain)
-            result.text.append(bytes);
-        else
-            detail::AppendUtf8(*repaired, result.text);
-        if (k != current && !(piece.plain && !result.parts.empty())) {
-            result.parts.push_back(Part{piece.offset, 0, ChainOf(k)});
-            current = k;
-        }
-        result.parts.back().size = piece.offset + piece.size - result.parts.back().offset;
+    if (k == 0 && detail::IsValidUtf8(bytes)) {
+        out.append(bytes);
+        return true;
     }
+    if (k != 0) {
+        const Layer layer = Pairs[(k - 1) / 2];
+        if (StepsOf(k) == 1 && detail::UndoLayerDirect(layer, bytes, out))
+            return true;
+        scratch.middle.clear();
+        if (StepsOf(k) == 2 && detail::UndoLayerDirect(layer, bytes, scratch.middle) &&
+            detail::UndoLayerDirect(layer, scratch.middle, out))
+            return true;
+    }
+    std::u32string& points = scratch.points;
+    points.clear();
+    const std::size_t invalid = detail::ReadUtf8(bytes, points);
+    std::size_t chainLost = 0;
+    const std::u32string* repaired = ApplyChain(k, points, chainLost, scratch);
+    if (!repaired)
+        return false;
+    lost += invalid + chainLost;
+    detail::AppendUtf8(*repaired, out);
+    return true;
+}
+
+// Adds a run of the input repaired with chain k to the parts: a new part
+// where the chain changes, except that a plain run joins the part before it.
+// outputStarts gets where each new part starts in the repaired text, which
+// is output bytes long before the run.
+void Record(Result& result, std::size_t offset, std::size_t size, std::size_t k, bool plain, std::size_t output,
+            std::vector<std::size_t>& outputStarts)
+{
+    if (result.parts.empty() || (!plain && result.parts.back().chain != ChainOf(k))) {
+        result.parts.push_back(Part{offset, 0, ChainOf(k)});
+        outputStarts.push_back(output);
+    }
+    result.parts.back().size = offset + size - result.parts.back().offset;
+}
+
+// The chain of a result is that of its largest repaired part.
+void SetChainOfLargest(Result& result)
+{
+    result.chain.clear();
     std::size_t largest = 0;
     for (const Part& part : result.parts)
         if (!part.chain.empty() && part.size > largest) {
             largest = part.size;
             result.chain = part.chain;
         }
+}
+
+// Repairs every piece of text with its chain and sums up the parts.
+// Consecutive pieces of one chain are repaired as one run where that works;
+// where it does not, line by line, and a line that the chain does not apply
+// to stays as it is.
+Result Build(std::string_view text, const std::vector<Piece>& pieces, const std::vector<std::size_t>& chains,
+             std::vector<std::size_t>& outputStarts)
+{
+    constexpr std::size_t RunLimit = 1 << 20;
+    Result result;
+    result.text.reserve(text.size() + text.size() / 8);
+    Scratch scratch;
+    std::vector<Piece> lines;
+    for (std::size_t first = 0; first < pieces.size();) {
+        const std::size_t k = chains[first];
+        std::size_t last = first + 1;
+        bool plain = pieces[first].plain;
+        while (last < pieces.size() && chains[last] == k &&
+               pieces[last].offset + pieces[last].size - pieces[first].offset <= RunLimit) {
+            plain = plain && pieces[last].plain;
+            ++last;
+        }
+        const std::size_t offset = pieces[first].offset;
+        const std::size_t size = pieces[last - 1].offset + pieces[last - 1].size - offset;
+        const std::size_t start = result.text.size();
+        std::size_t lost = 0;
+        if (RepairRun(text.substr(offset, size), k, result.text, lost, scratch) && lost == 0) {
+            Record(result, offset, size, k, plain, start, outputStarts);
+            first = last;
+            continue;
+        }
+        result.text.resize(start);
+        lines.clear();
+        CutPieces(text, offset, offset + size, lines);
+        for (const Piece& line : lines) {
+            const std::string_view bytes = text.substr(line.offset, line.size);
+            const std::size_t output = result.text.size();
+            std::size_t used = line.plain ? 0 : k;
+            if (!RepairRun(bytes, used, result.text, result.lost, scratch)) {
+                used = 0;
+                RepairRun(bytes, used, result.text, result.lost, scratch);
+            }
+            Record(result, line.offset, line.size, used, line.plain, output, outputStarts);
+        }
+        first = last;
+    }
+    SetChainOfLargest(result);
     return result;
 }
 
@@ -353,17 +441,113 @@ std::size_t Widest(const Evaluation& evaluation, const std::vector<std::size_t>&
     return widest;
 }
 
-} // namespace
+// The chain of every piece of a text: its lines when it is decided whole,
+// else runs of about a megabyte that all take the chain of its samples.
+struct Decision {
+    std::vector<Piece> pieces;
+    std::vector<std::size_t> chains;
 
-Result RepairText(std::string_view utf8)
+    bool Changes() const
+    {
+        return std::any_of(chains.begin(), chains.end(), [](std::size_t k) { return k != 0; });
+    }
+};
+
+Decision Decide(std::string_view utf8)
 {
     const Evaluation evaluation = Evaluate(utf8);
     const std::vector<std::size_t> path = BestPath(evaluation);
-    std::vector<Piece> all;
-    CutPieces(utf8, 0, utf8.size(), all);
-    if (utf8.size() <= WholeLimit)
-        return Build(utf8, all, Spread(all, evaluation, path));
-    return Build(utf8, all, std::vector<std::size_t>(all.size(), Widest(evaluation, path)));
+    Decision decision;
+    if (utf8.size() <= WholeLimit) {
+        CutPieces(utf8, 0, utf8.size(), decision.pieces);
+        decision.chains = Spread(decision.pieces, evaluation, path);
+    } else {
+        decision.pieces = Runs(utf8);
+        decision.chains.assign(decision.pieces.size(), Widest(evaluation, path));
+    }
+    return decision;
+}
+
+// Where a byte offset of a text lands in its repair: exact at the start of
+// a part and inside a part left as is, the part's start elsewhere.
+std::size_t Follow(std::size_t offset, const Result& repair, const std::vector<std::size_t>& outputStarts)
+{
+    const auto after = std::upper_bound(repair.parts.begin(), repair.parts.end(), offset,
+                                        [](std::size_t x, const Part& part) { return x < part.offset; });
+    if (after == repair.parts.begin())
+        return 0;
+    const std::size_t j = static_cast<std::size_t>(after - repair.parts.begin()) - 1;
+    const Part& part = repair.parts[j];
+    if (offset >= part.offset + part.size)
+        return repair.text.size();
+    return outputStarts[j] + (part.chain.empty() ? offset - part.offset : 0);
+}
+
+// Adds the layers that a further round undid to the parts of the rounds
+// before: each part takes the chain of the further round's part that covers
+// most of what it had become.
+void Deepen(Result& result, std::vector<std::size_t>& outputStarts, Result& deeper,
+            const std::vector<std::size_t>& deeperStarts)
+{
+    for (std::size_t i = 0; i < result.parts.size(); ++i) {
+        const std::size_t first = outputStarts[i];
+        const std::size_t last = i + 1 < outputStarts.size() ? outputStarts[i + 1] : result.text.size();
+        std::size_t widest = 0;
+        const Chain* chain = nullptr;
+        const auto from = std::upper_bound(deeper.parts.begin(), deeper.parts.end(), first,
+                                           [](std::size_t x, const Part& part) { return x < part.offset; });
+        for (auto part = from == deeper.parts.begin() ? from : from - 1;
+             part != deeper.parts.end() && part->offset < last; ++part) {
+            const std::size_t end = part->offset + part->size;
+            if (end <= first)
+                continue;
+            const std::size_t overlap = std::min(last, end) - std::max(first, part->offset);
+            if (overlap > widest) {
+                widest = overlap;
+                chain = &part->chain;
+            }
+        }
+        if (chain)
+            result.parts[i].chain.insert(result.parts[i].chain.end(), chain->begin(), chain->end());
+    }
+    for (std::size_t& start : outputStarts)
+        start = Follow(start, deeper, deeperStarts);
+    result.text = std::move(deeper.text);
+    result.lost += deeper.lost;
+    SetChainOfLargest(result);
+}
+
+} // namespace
+
+// A text garbled more times than one chain undoes is repaired again until
+// nothing changes, so that the repair of a repaired text leaves it as it is.
+// Each round raises the text's score by more than the cost of its steps, so
+// the rounds end; MaxRounds bounds them on garbage all the same. A long text,
+// decided from samples that a round moves, gets one round more at most.
+Result RepairText(std::string_view utf8)
+{
+    constexpr int MaxRounds = 16;
+    const int rounds = utf8.size() <= WholeLimit ? MaxRounds : 2;
+    const Decision decision = Decide(utf8);
+    std::vector<std::size_t> outputStarts;
+    Result result = Build(utf8, decision.pieces, decision.chains, outputStarts);
+    for (int round = 1; round < rounds && result.changed(); ++round) {
+        const Decision deeper = Decide(result.text);
+        if (!deeper.Changes())
+            break;
+        std::vector<std::size_t> deeperStarts;
+        Result next = Build(result.text, deeper.pieces, deeper.chains, deeperStarts);
+        if (!next.changed())
+            break;
+        Deepen(result, outputStarts, next, deeperStarts);
+    }
+    return result;
+}
+
+Chain DecideChain(std::string_view utf8)
+{
+    const Evaluation evaluation = Evaluate(utf8);
+    return ChainOf(Widest(evaluation, BestPath(evaluation)));
 }
 
 std::vector<Candidate> Candidates(std::string_view utf8, std::size_t n)
@@ -379,9 +563,12 @@ std::vector<Candidate> Candidates(std::string_view utf8, std::size_t n)
     }
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
+    // RepairText leaves such a text as it is, whatever the scores.
+    if (evaluation.foreign < MinEvidence)
+        std::stable_partition(ranked.begin(), ranked.end(), [](const auto& entry) { return entry.second == 0; });
 
-    std::vector<Piece> all;
-    CutPieces(utf8, 0, utf8.size(), all);
+    // The last place goes to "leave as is" when no better place has.
+    const std::vector<Piece> runs = Runs(utf8);
     std::vector<Candidate> candidates;
     bool leaveTaken = false;
     for (const auto& [score, k] : ranked) {
@@ -390,7 +577,8 @@ std::vector<Candidate> Candidates(std::string_view utf8, std::size_t n)
         const bool last = candidates.size() + 1 == n;
         if (last && !leaveTaken && k != 0)
             continue;
-        Result result = Build(utf8, all, std::vector<std::size_t>(all.size(), k));
+        std::vector<std::size_t> outputStarts;
+        Result result = Build(utf8, runs, std::vector<std::size_t>(runs.size(), k), outputStarts);
         const bool same = std::any_of(candidates.begin(), candidates.end(),
                                       [&](const Candidate& c) { return c.text == result.text; });
         if (same)

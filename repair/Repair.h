@@ -27,6 +27,15 @@ struct Layer {
     Encoding real;
 };
 
+inline bool operator==(const Layer& a, const Layer& b)
+{
+    return a.shown == b.shown && a.real == b.real;
+}
+inline bool operator!=(const Layer& a, const Layer& b)
+{
+    return !(a == b);
+}
+
 // The layers a repair undoes, outermost (the last garbling) first; empty
 // for "leave as is".
 using Chain = std::vector<Layer>;
@@ -61,6 +70,12 @@ Result RepairText(std::string_view utf8);
 // The best n candidates for the text as a whole, best first; "leave as is"
 // is always among them.
 std::vector<Candidate> Candidates(std::string_view utf8, std::size_t n);
+
+// The chain that RepairText's first round undoes over most of the text,
+// decided as RepairText decides it (from a bounded sample of a long text,
+// in a few milliseconds whatever its size) but without repairing: empty for
+// "leave as is".
+Chain DecideChain(std::string_view utf8);
 
 // The chain in words, "UTF-8 shown as Windows-1251", layers joined by ", then ";
 // "left as is" for an empty chain.

@@ -8,8 +8,9 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev libxcb1-dev
     libgtest-dev libbenchmark-dev
-    # the benchmark's baselines
-    libicu-dev
+    # the benchmark's baselines: ICU's transliterator; the encoding detectors
+    # that the repair engine's accuracy is compared with
+    libicu-dev libuchardet-dev libenca-dev
     # run time: Qt's X11 and Wayland platform plugins, a font with Cyrillic
     qt6-qpa-plugins qt6-wayland fonts-dejavu-core
     # the end-to-end test and the screenshots: an X server, another clipboard owner, keys from outside

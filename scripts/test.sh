@@ -2,8 +2,8 @@
 # Installs what is missing, then builds and runs every test: the debug build,
 # the AddressSanitizer + UndefinedBehaviorSanitizer build, the end-to-end
 # test of the built program on a virtual X server with its bad-input cases
-# and its system calls under strace, glyphmill-recode --clipboard there with
-# xclip, and every fuzzer for 30 s.
+# and its system calls under strace, its ending by SIGTERM and SIGHUP,
+# glyphmill-recode --clipboard there with xclip, and every fuzzer for 30 s.
 # Then it builds the Debian package, installs it on this machine (it stays
 # installed), and runs the end-to-end test and the Wayland smoke test on the
 # installed program and glyphmill-recode.
@@ -17,6 +17,7 @@ cmake --workflow --preset asan
 bash tests/e2e/run.sh build/default/app/glyphmill build/default/tests/e2e/wm-delete
 bash tests/e2e/bad-input.sh build/default/app/glyphmill build/default/tests/e2e/wm-delete
 bash tests/e2e/security.sh build/default/app/glyphmill build/default/tests/e2e/wm-delete
+bash tests/e2e/signals.sh build/default/app/glyphmill build/default/tests/e2e/wm-delete
 bash tests/cli/clipboard-x11.sh build/default/cli/glyphmill-recode
 bash fuzz/run.sh
 

@@ -5,14 +5,17 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QIcon>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSessionManager>
 #include <QToolButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "conversions/Cipher.h"
 #include "ui/About.h"
+#include "ui/AutoRepair.h"
 #include "ui/AppTitle.h"
 #include "ui/BusyCursor.h"
 #include "ui/Clipboard.h"
@@ -23,6 +26,7 @@
 #include "ui/RecodeModes.h"
 #include "boundary/TextBoundary.h"
 #include "ui/Texts.h"
+#include "ui/VariantsDialog.h"
 
 using namespace Glyphmill;
 
@@ -40,6 +44,11 @@ constexpr QPoint ScreenPosition{278, 118};
 constexpr int ModeGroupHeight = 57;
 constexpr int BottomBarHeight = 26;
 constexpr QRect HelpButtonGeometry{8, 2, 23, 22};
+constexpr int StatusLeft = 38;
+// How much of the field's text the guard of the fixed modes judges.
+constexpr int JudgedCharacters = 16 * 1024;
+// How many repairs "Варианты…" offers.
+constexpr std::size_t VariantCount = 5;
 
 } // namespace
 
@@ -97,6 +106,14 @@ void TForm1::createWidgets()
     SpeedButton1->setIconSize(QSize(16, 16));
     connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
 
+    // What the last command did, beside the help button; the next one clears it.
+    StatusText = new QLabel(Panel2);
+    StatusText->setObjectName(QStringLiteral("StatusText"));
+    StatusText->setTextFormat(Qt::PlainText);
+    auto* statusLayout = new QHBoxLayout(Panel2);
+    statusLayout->setContentsMargins(StatusLeft, 0, 4, 0);
+    statusLayout->addWidget(StatusText, 1);
+
     auto* panelLayout = new QVBoxLayout(Panel1);
     panelLayout->setContentsMargins(1, 1, 1, 1);
     panelLayout->setSpacing(0);
@@ -125,6 +142,7 @@ void TForm1::createActions()
         a->setShortcut(key);
         // The keys act wherever the focus is within the window.
         a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, [this] { showStatus(QString()); });
         connect(a, &QAction::triggered, this, handler);
         addAction(a);
         return a;
@@ -138,6 +156,8 @@ void TForm1::createActions()
     Clipboard5 = action("Clipboard5", Texts::ClearClipboardAndField, {}, &TForm1::Clipboard5Click);
     N6 = action("N6", Texts::ClearField, {}, &TForm1::N6Click);
     N7 = action("N7", Texts::About, {}, &TForm1::N7Click);
+    N18 = action("N18", Texts::AutoRepair, Qt::Key_F6, &TForm1::N18Click);
+    N19 = action("N19", Texts::Variants, Qt::SHIFT | Qt::Key_F6, &TForm1::N19Click);
 
     N13 = action("N13", Texts::PopupRecode, {}, &TForm1::KOI8RWINDOWS1Click);
     N16 = action("N16", Texts::Encrypt, {}, &TForm1::N16Click);
@@ -162,6 +182,10 @@ void TForm1::createMenus()
     N3->setObjectName(QStringLiteral("N3"));
     Clipboard1->addAction(Clipboard5);
     Clipboard1->addAction(N6);
+    N20 = Clipboard1->addSeparator();
+    N20->setObjectName(QStringLiteral("N20"));
+    Clipboard1->addAction(N18);
+    Clipboard1->addAction(N19);
     MainMenu1->addAction(N7);
 
     PopupMenu2 = new QMenu(this);
@@ -231,8 +255,32 @@ void TForm1::RG1Click()
 void TForm1::RecodeLines()
 {
     const BusyCursor busy(Memo1->document()->characterCount());
-    const MemoField::EditBlock oneUndoStep(*Memo1);
-    Glyphmill::RecodeLines(Memo1->lines(ModeForIndex(RecodeMode()).places), [this] { return RecodeMode(); });
+    const bool looked = !AutoRepair::LooksGarbled(fieldBeginning());
+    {
+        const MemoField::EditBlock oneUndoStep(*Memo1);
+        Glyphmill::RecodeLines(Memo1->lines(ModeForIndex(RecodeMode()).places), [this] { return RecodeMode(); });
+    }
+    Memo1->boundHistory();
+    warnIfGarbled(looked);
+}
+
+QString TForm1::fieldBeginning() const
+{
+    return Memo1->textBetween(0, std::min(JudgedCharacters, Memo1->document()->characterCount() - 1));
+}
+
+// Beside the fixed modes, which do what they are told: where a command
+// turned text that looked right into text that looks garbled, say so.
+void TForm1::warnIfGarbled(bool lookedRight)
+{
+    if (lookedRight && AutoRepair::LooksGarbled(fieldBeginning()))
+        showStatus(Utf8(Texts::StatusLooksGarbled));
+}
+
+void TForm1::showStatus(const QString& status)
+{
+    StatusText->setText(status);
+    StatusText->setToolTip(status);
 }
 
 void TForm1::KOI8RWINDOWS1Click()
@@ -240,38 +288,44 @@ void TForm1::KOI8RWINDOWS1Click()
     RecodeLines();
 }
 
-namespace {
-
-// Takes the clipboard's text into the form's field. A pass, when given,
-// runs over the lines on their way in, so that the take and the pass are
-// one edit and one undo step. False when the clipboard offers no text.
-bool Take(TForm1& form, const LinePass& pass, Str::BytePlaces places)
+std::optional<QString> TForm1::clipboardText()
 {
     const Clipboard::Taken taken = Clipboard::Take();
     if (taken.status == Clipboard::Taken::Status::NoText) {
         ShowInformation(Utf8(Texts::NotText));
-        return false;
+        return std::nullopt;
     }
     // Text offered and not delivered whole is no empty text: the field, its
     // history and the clipboard stay as they were.
     if (taken.status == Clipboard::Taken::Status::Failed) {
         ShowInformation(Utf8(Texts::ReadFailed) + (taken.failure.isEmpty() ? QString() : u'\n' + taken.failure));
-        return false;
+        return std::nullopt;
     }
-    const QString& text = taken.text;
-    const BusyCursor busy(text.size());
-    const MemoField::EditBlock oneUndoStep(*form.Memo1);
-    form.Memo1->lines().clear();
-    form.Memo1->pasteText(text, pass, places);
-    form.Unclaimed = true;
-    return true;
+    return taken.text;
 }
 
-} // namespace
+// Puts a taken text into the field in place of what it held. A pass, when
+// given, runs over the lines on their way in, so that the take and the
+// pass are one edit and one undo step.
+void TForm1::putTaken(const QString& text, const std::function<void(Str::TStrings&)>& pass, Str::BytePlaces places)
+{
+    const BusyCursor busy(text.size());
+    {
+        const MemoField::EditBlock oneUndoStep(*Memo1);
+        Memo1->lines().clear();
+        Memo1->pasteText(text, pass, places);
+    }
+    Memo1->boundHistory();
+    Unclaimed = true;
+}
 
 bool TForm1::takeFromClipboard()
 {
-    return Take(*this, nullptr, Str::BytePlaces::Kept);
+    const std::optional<QString> text = clipboardText();
+    if (!text)
+        return false;
+    putTaken(*text, nullptr);
+    return true;
 }
 
 void TForm1::returnToClipboard()
@@ -289,10 +343,56 @@ void TForm1::TakeAndRecode(bool returnToClipboard)
     const auto recode = [this](Str::TStrings& lines) {
         Glyphmill::RecodeLines(lines, [this] { return RecodeMode(); });
     };
-    if (!Take(*this, recode, ModeForIndex(RecodeMode()).places))
+    const std::optional<QString> text = clipboardText();
+    if (!text)
         return;
+    const bool looked = !AutoRepair::LooksGarbled(*text);
+    putTaken(*text, recode, ModeForIndex(RecodeMode()).places);
     if (returnToClipboard)
         this->returnToClipboard();
+    warnIfGarbled(looked);
+}
+
+void TForm1::putRepaired(const QString& text, const Repair::Chain& chain, std::size_t lost)
+{
+    putTaken(text, nullptr);
+    // A text left as it was stays the other program's on the clipboard;
+    // the field holds nothing it has not.
+    if (chain.empty())
+        Unclaimed = false;
+    else
+        returnToClipboard();
+    showStatus(AutoRepair::Status(chain, lost));
+}
+
+void TForm1::N18Click()
+{
+    const std::optional<QString> text = clipboardText();
+    if (!text)
+        return;
+    AutoRepair::Repaired repaired;
+    {
+        const BusyCursor busy(text->size());
+        repaired = AutoRepair::RepairText(*text);
+    }
+    putRepaired(repaired.text, repaired.chain, repaired.lost);
+}
+
+void TForm1::N19Click()
+{
+    const std::optional<QString> text = clipboardText();
+    if (!text)
+        return;
+    std::vector<AutoRepair::Variant> variants;
+    {
+        const BusyCursor busy(text->size());
+        variants = AutoRepair::Variants(*text, VariantCount);
+    }
+    VariantsDialog dialog(variants, this);
+    if (dialog.exec() != QDialog::Accepted || dialog.chosen() < 0)
+        return;
+    const AutoRepair::Variant& v = variants[std::size_t(dialog.chosen())];
+    putRepaired(v.text, v.chain, v.lost);
 }
 
 void TForm1::N2Click()
@@ -319,8 +419,11 @@ void TForm1::clearField()
 {
     // The edit ends, and reports its change, before the caller settles
     // Unclaimed.
-    const MemoField::EditBlock oneUndoStep(*Memo1);
-    Memo1->lines().clear();
+    {
+        const MemoField::EditBlock oneUndoStep(*Memo1);
+        Memo1->lines().clear();
+    }
+    Memo1->boundHistory();
 }
 
 void TForm1::Clipboard5Click()
@@ -346,8 +449,11 @@ void TForm1::N7Click()
 void TForm1::cryptLines(bool decrypt)
 {
     const BusyCursor busy(Memo1->document()->characterCount());
-    const MemoField::EditBlock oneUndoStep(*Memo1);
-    Str::CryptLines(decrypt, true, Memo1->lines(Str::BytePlaces::Kept));
+    {
+        const MemoField::EditBlock oneUndoStep(*Memo1);
+        Str::CryptLines(decrypt, true, Memo1->lines(Str::BytePlaces::Kept));
+    }
+    Memo1->boundHistory();
 }
 
 void TForm1::N16Click()
@@ -362,10 +468,14 @@ void TForm1::N17Click()
 
 void TForm1::SpeedButton1Click()
 {
+    showStatus(QString());
     const BusyCursor busy(Memo1->document()->characterCount());
-    const MemoField::EditBlock oneUndoStep(*Memo1);
-    Str::TStrings& lines = Memo1->lines();
-    lines.clear();
-    for (const char* line : Texts::HelpLines)
-        lines.append(EncodeCp1251(Utf8(line), nullptr));
+    {
+        const MemoField::EditBlock oneUndoStep(*Memo1);
+        Str::TStrings& lines = Memo1->lines();
+        lines.clear();
+        for (const char* line : Texts::HelpLines)
+            lines.append(EncodeCp1251(Utf8(line), nullptr));
+    }
+    Memo1->boundHistory();
 }

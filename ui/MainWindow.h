@@ -3,10 +3,19 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+
+#include "conversions/LineList.h"
+#include "repair/Repair.h"
 
 class QAction;
 class QCloseEvent;
 class QFrame;
+class QLabel;
 class QMenu;
 class QMenuBar;
 class QSessionManager;
@@ -38,6 +47,7 @@ public:
     Glyphmill::MemoField* Memo1 = nullptr;
     QFrame* Panel2 = nullptr;
     QToolButton* SpeedButton1 = nullptr;
+    QLabel* StatusText = nullptr;
     QMenuBar* MainMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
 
@@ -53,6 +63,10 @@ public:
     QAction* Clipboard5 = nullptr;
     QAction* N6 = nullptr;
     QAction* N7 = nullptr;
+    QAction* N20 = nullptr;
+    // The automatic repair: F6, and its variants, Shift+F6.
+    QAction* N18 = nullptr;
+    QAction* N19 = nullptr;
 
     // The field's context menu.
     QAction* N13 = nullptr;
@@ -76,6 +90,8 @@ public:
     void N16Click();
     void N17Click();
     void SpeedButton1Click();
+    void N18Click();
+    void N19Click();
 
     // Recodes every line of the field in place with the selected mode.
     void RecodeLines();
@@ -91,6 +107,17 @@ private:
     void createActions();
     void createMenus();
 
+    // The clipboard's text; nothing, after the message box, when it offers
+    // none or its read failed.
+    std::optional<QString> clipboardText();
+    // Puts taken text into the field; a pass, when given, runs over its lines
+    // on the way in and does with byte places what places says.
+    void putTaken(const QString& text, const std::function<void(Str::TStrings&)>& pass,
+                  Str::BytePlaces places = Str::BytePlaces::Moved);
+    void putRepaired(const QString& text, const Glyphmill::Repair::Chain& chain, std::size_t lost);
+    QString fieldBeginning() const;
+    void warnIfGarbled(bool lookedRight);
+    void showStatus(const QString& status);
     bool takeFromClipboard();
     void clearField();
     void returnToClipboard();

@@ -1,6 +1,8 @@
 #include "ui/MemoField.h"
 
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QStyleHints>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -150,6 +152,11 @@ MemoField::MemoField(QWidget* parent)
     QFont plain = font();
     plain.setStyleStrategy(QFont::PreferNoShaping);
     setFont(plain);
+    // Placing the caret in a line costs time in the line's length, and the
+    // blinking caret is placed twice a second: in a line of megabytes that
+    // would keep the program busy for as long as it runs. The caret stops
+    // blinking while it stands in a long line.
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &MemoField::steadyCaretInLongLines);
     // Only edits that add or remove text count; an empty edit block, a
     // format or a break record changes nothing the user wrote.
     connect(document(), &QTextDocument::contentsChange, this, [this](int from, int removed, int added) {
@@ -182,7 +189,7 @@ void MemoField::trackBreaks(int from, int added)
         // A new document (setPlainText, clear): no history to keep.
         breakSteps_.clear();
         step_ = 0;
-        historyChars_ = 0;
+        commands_.clear();
         for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
             SetBreakAfter(block, BreakAfter(block));
         rereadBreaks();
@@ -325,28 +332,51 @@ void MemoField::clearText()
     cursor.endEditBlock();
 }
 
-void MemoField::forgetHistory()
-{
-    // The text document keeps every text ever put into it for as long as it
-    // has a history, also after the history is cleared; only a new document
-    // lets that text go. So the field starts one and takes its lines and
-    // breaks anew, unrecorded. (Not its text as one string, which could not
-    // tell a CR then an empty line's LF from one CR LF.)
-    SplitText kept;
-    LineBreak lastBreak = LineBreak::LF; // the one a line added after the last would take
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        kept.lines << block.text();
-        if (block.next().isValid())
-            kept.breaks.push_back(BreakAfter(block));
-        else
-            lastBreak = BreakAfter(block);
-    }
-    const QTextCursor was = textCursor();
-    const int anchor = was.anchor();
-    const int position = was.position();
-    const int x = horizontalScrollBar()->value();
-    const int y = verticalScrollBar()->value();
+namespace {
 
+// Where the user is in the field: the selection and the scrolled-to place.
+struct View {
+    int anchor;
+    int position;
+    int x;
+    int y;
+};
+
+View SaveView(const QPlainTextEdit& field)
+{
+    const QTextCursor was = field.textCursor();
+    return {was.anchor(), was.position(), field.horizontalScrollBar()->value(), field.verticalScrollBar()->value()};
+}
+
+void RestoreView(QPlainTextEdit& field, const View& view)
+{
+    QTextCursor caret(field.document());
+    const int end = field.document()->characterCount() - 1;
+    caret.setPosition(std::min(view.anchor, end));
+    caret.setPosition(std::min(view.position, end), QTextCursor::KeepAnchor);
+    field.setTextCursor(caret);
+    field.horizontalScrollBar()->setValue(view.x);
+    field.verticalScrollBar()->setValue(view.y);
+}
+
+} // namespace
+
+MemoField::Lines MemoField::currentLines() const
+{
+    Lines lines;
+    lines.breaks.reserve(std::size_t(document()->blockCount()));
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        lines.texts << block.text();
+        lines.breaks.push_back(BreakAfter(block));
+    }
+    return lines;
+}
+
+void MemoField::rebuildDocument(const Lines& lines)
+{
+    // From the lines and breaks, not from the text as one string, which
+    // could not tell a CR then an empty line's LF from one CR LF.
+    SplitText kept{lines.texts, {lines.breaks.begin(), lines.breaks.end() - 1}};
     QTextDocument& doc = *document();
     {
         // The text stays what it was: no change to report.
@@ -354,21 +384,145 @@ void MemoField::forgetHistory()
         doc.setUndoRedoEnabled(false);
         doc.clear();
         pasteSplit(kept);
-        SetBreakAfter(doc.lastBlock(), lastBreak);
+        SetBreakAfter(doc.lastBlock(), lines.breaks.back());
         doc.setUndoRedoEnabled(true);
     }
     rereadBreaks();
     breakSteps_.clear();
     step_ = 0;
     undoItems_ = doc.availableUndoSteps();
-    historyChars_ = 0;
+    commands_.clear();
+}
 
-    QTextCursor caret(&doc);
-    caret.setPosition(anchor);
-    caret.setPosition(position, QTextCursor::KeepAnchor);
-    setTextCursor(caret);
-    horizontalScrollBar()->setValue(x);
-    verticalScrollBar()->setValue(y);
+void MemoField::forgetHistory()
+{
+    // The text document keeps every text ever put into it for as long as it
+    // has a history, also after the history is cleared; only a new document
+    // lets that text go.
+    const View view = SaveView(*this);
+    rebuildDocument(currentLines());
+    RestoreView(*this, view);
+}
+
+void MemoField::boundHistory()
+{
+    if (commands_.size() <= 2)
+        return;
+    qsizetype chars = document()->characterCount() - 1;
+    for (const Command& command : commands_)
+        chars += command.replaced;
+    if (chars > historyBudget_)
+        keepLastCommands();
+}
+
+namespace {
+
+// What one undo step changed, in whole blocks: `removed` blocks from
+// `first` on gave way to `made`; `breaks` are the breaks of the blocks
+// from breaksFrom on afterwards, the neighbours of the made blocks included.
+struct BlockChange {
+    int first = 0;
+    int removed = 0;
+    QStringList made;
+    int breaksFrom = 0;
+    std::vector<LineBreak> breaks;
+};
+
+template <typename Lines>
+BlockChange Difference(const Lines& before, const Lines& after)
+{
+    const int n = int(before.texts.size());
+    const int m = int(after.texts.size());
+    const auto same = [&](int i, int j) {
+        return before.texts[i] == after.texts[j] && before.breaks[std::size_t(i)] == after.breaks[std::size_t(j)];
+    };
+    int p = 0;
+    while (p < n && p < m && same(p, p))
+        ++p;
+    int q = 0;
+    while (q < n - p && q < m - p && same(n - 1 - q, m - 1 - q))
+        ++q;
+    BlockChange change;
+    change.first = p;
+    change.removed = n - p - q;
+    change.made = after.texts.mid(p, m - p - q);
+    change.breaksFrom = std::max(p - 1, 0);
+    const int breaksTo = std::min(p + int(change.made.size()) + 1, m);
+    change.breaks.assign(after.breaks.begin() + change.breaksFrom, after.breaks.begin() + breaksTo);
+    return change;
+}
+
+} // namespace
+
+void MemoField::keepLastCommands()
+{
+    const std::size_t keepFrom = commands_[commands_.size() - 2].startStep;
+    if (step_ <= keepFrom)
+        return;
+    const std::size_t kept = step_ - keepFrom;
+    std::vector<Command> lastTwo(commands_.end() - 2, commands_.end());
+    const View view = SaveView(*this);
+    QTextDocument& doc = *document();
+    std::vector<BlockChange> changes;
+    const QSignalBlocker quiet(this);
+    {
+        Lines after = currentLines();
+        for (std::size_t k = 0; k < kept && doc.isUndoAvailable(); ++k) {
+            doc.undo();
+            Lines before = currentLines();
+            changes.push_back(Difference(before, after));
+            after = std::move(before);
+        }
+        rebuildDocument(after);
+    }
+    // Each change again as a step of its own, over whole blocks with a
+    // separator beside them, so that even a change of breaks alone is an
+    // edit that undo records.
+    // A step that changed nothing the field shows is not made again, so the
+    // commands' first steps are counted anew.
+    std::vector<std::size_t> stepBefore; // the new step count before each kept step
+    for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
+        stepBefore.push_back(step_);
+        if (change->removed == 0 && change->made.isEmpty())
+            continue;
+        const int blocks = doc.blockCount();
+        QTextCursor cursor(&doc);
+        cursor.beginEditBlock();
+        QString text;
+        if (change->first + change->removed < blocks) {
+            cursor.setPosition(doc.findBlockByNumber(change->first).position());
+            cursor.setPosition(doc.findBlockByNumber(change->first + change->removed).position(), QTextCursor::KeepAnchor);
+            for (const QString& line : change->made)
+                text += line + QLatin1Char('\n');
+        } else if (change->first > 0) {
+            const QTextBlock previous = doc.findBlockByNumber(change->first - 1);
+            cursor.setPosition(previous.position() + previous.length() - 1);
+            cursor.setPosition(doc.characterCount() - 1, QTextCursor::KeepAnchor);
+            for (const QString& line : change->made)
+                text += QLatin1Char('\n') + line;
+        } else {
+            cursor.setPosition(0);
+            cursor.setPosition(doc.characterCount() - 1, QTextCursor::KeepAnchor);
+            text = change->made.join(QLatin1Char('\n'));
+        }
+        cursor.insertText(text);
+        WriteBreaks(doc.findBlockByNumber(change->breaksFrom), change->breaks);
+        cursor.endEditBlock();
+    }
+    rereadBreaks();
+    for (Command& command : lastTwo) {
+        const std::size_t k = command.startStep - keepFrom;
+        command.startStep = k < stepBefore.size() ? stepBefore[k] : step_;
+    }
+    commands_ = std::move(lastTwo);
+    RestoreView(*this, view);
+}
+
+void MemoField::steadyCaretInLongLines()
+{
+    static const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    const bool longLine = textCursor().block().length() > LongLine;
+    QGuiApplication::styleHints()->setCursorFlashTime(longLine ? 0 : flashTime);
 }
 
 QMimeData* MemoField::createMimeDataFromSelection() const
@@ -392,11 +546,8 @@ MemoField::EditBlock::EditBlock(MemoField& field)
     , cursor_(field.document())
 {
     if (field_.editBlocks_ == 0) {
-        const qsizetype size = field_.document()->characterCount() - 1; // without the final separator
-        // However big the text, the last two steps stay.
-        if (field_.historyChars_ > 0 && field_.historyChars_ + size > std::max(field_.historyBudget_, 2 * size))
-            field_.forgetHistory();
-        field_.historyChars_ += size;
+        startStep_ = field_.step_;
+        startSize_ = field_.document()->characterCount() - 1; // without the final separator
     }
     cursor_.beginEditBlock();
     ++field_.editBlocks_;
@@ -406,6 +557,14 @@ MemoField::EditBlock::~EditBlock()
 {
     --field_.editBlocks_;
     cursor_.endEditBlock();
+    // Only a command that changed the text is one of the history; it drops
+    // the commands undone before it, as the document drops their steps.
+    if (field_.editBlocks_ == 0 && field_.step_ > startStep_) {
+        std::vector<Command>& commands = field_.commands_;
+        while (!commands.empty() && commands.back().startStep >= startStep_)
+            commands.pop_back();
+        commands.push_back({startStep_, startSize_});
+    }
 }
 
 } // namespace Glyphmill

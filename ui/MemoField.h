@@ -88,13 +88,18 @@ public:
     // selection and the scrolled-to place. This costs as much as taking
     // the text anew.
     void forgetHistory();
+    // Bounds the undo history after a command (see EditBlock). Past the
+    // budget this costs about as much as taking the text anew for each of
+    // the two commands it keeps.
+    void boundHistory();
 
-    // Groups every edit made while it lives into one undo step. The
-    // outermost one first bounds the undo history: where the texts that
-    // earlier steps replaced, with the field's text, pass the history
-    // budget, or two texts of the field's size if that is more, those steps
-    // are forgotten, so that repeated commands on a huge text keep two old
-    // texts for undo, not every one. The new step can always be undone.
+    // Groups every edit made while it lives into one undo step: one
+    // command. The outermost one records a command that changed the text in
+    // the history; boundHistory(), called after it, then forgets the steps
+    // before the previous command where the texts that the commands in the
+    // history replaced, with the field's text, pass the history budget, so
+    // that repeated commands on a huge text keep two old texts for undo, not
+    // every one. The last two commands can always be undone.
     class EditBlock {
     public:
         explicit EditBlock(MemoField& field);
@@ -105,6 +110,8 @@ public:
     private:
         MemoField& field_;
         QTextCursor cursor_;
+        std::size_t startStep_ = 0;
+        qsizetype startSize_ = 0;
     };
 
 protected:
@@ -131,6 +138,10 @@ private:
         std::vector<LineBreak> before;   // the breaks of the blocks it replaced
         std::vector<LineBreak> after;    // the breaks of the blocks it made
     };
+    // A line this long, in characters, has a caret that does not blink.
+    static constexpr int LongLine = 1 << 16;
+    void steadyCaretInLongLines();
+
     void trackBreaks(int from, int added);
     void replayBreaks(bool undo);
     void applyBreaks(int first, std::size_t replaced, const std::vector<LineBreak>& breaks, bool write);
@@ -138,9 +149,32 @@ private:
     // Inserts the lines with their breaks at the caret, replacing the selection.
     void pasteSplit(const SplitText& split);
 
+    // The field's lines with each block's break, as undo leaves them.
+    struct Lines {
+        QStringList texts;
+        std::vector<LineBreak> breaks; // one per block, the last one's included
+    };
+    Lines currentLines() const;
+    // Starts a new document holding lines, without history (the text
+    // document frees the texts its history kept only with a new document),
+    // keeping the selection and the scrolled-to place.
+    void rebuildDocument(const Lines& lines);
+    // A command the undo history holds: the step it began at and the size
+    // of the text it replaced.
+    struct Command {
+        std::size_t startStep;
+        qsizetype replaced;
+    };
+    // Forgets the undo steps before the second-to-last command and keeps
+    // every step since, each one undoable and redoable as before. It undoes
+    // those steps to learn what each changed, starts a new document with
+    // the text from before them and makes each change again: about as much
+    // work as taking the text anew, once per kept command.
+    void keepLastCommands();
+
     int editBlocks_ = 0;       // EditBlocks alive
     qsizetype historyBudget_ = DefaultHistoryBudget;
-    qsizetype historyChars_ = 0; // characters of the texts the edit blocks replaced
+    std::vector<Command> commands_; // the commands in the history, oldest first
     MemoLines lines_{*this};
     std::vector<LineBreak> breaks_{LineBreak::LF}; // one per block
     std::vector<std::vector<BreakEdit>> breakSteps_; // one per undo step

@@ -20,6 +20,9 @@ inline constexpr const char* Return = "Вернуть в Clipboard";
 inline constexpr const char* ClearClipboardAndField = "Очистить Clipboard и поле в программе";
 inline constexpr const char* ClearField = "Очистить поле в программе";
 inline constexpr const char* About = "?";
+// The automatic repair, at the end of "Работа".
+inline constexpr const char* AutoRepair = "Исправить автоматически";
+inline constexpr const char* Variants = "Варианты…";
 
 // The field's context menu.
 inline constexpr const char* PopupRecode = "Взять,перекодировать,вернуть";
@@ -44,6 +47,19 @@ inline constexpr const char* ReadRefused = "Программа, которой �
 inline constexpr const char* ReadOwnerGone = "Программа, которой принадлежит буфер обмена, закрылась или сменилась во время передачи.";
 inline constexpr const char* ReadTooBig = "Текст больше 1 ГиБ.";
 inline constexpr const char* ReadUndecodable = "Текст пришёл в кодировке, которую программа не знает.";
+
+// The bottom bar after a command: %1 is the chain in words.
+inline constexpr const char* StatusRepaired = "%1 → исправлено";
+inline constexpr const char* StatusLost = "; не удалось восстановить знаков: %1 (на их месте «�»)";
+inline constexpr const char* StatusLeftAsIs = "Текст не искажён — оставлен как есть";
+inline constexpr const char* StatusLooksGarbled = "Текст выглядел правильным — Ctrl+Z вернёт его";
+
+// The variants dialog.
+inline constexpr const char* VariantsTitle = "Варианты исправления";
+inline constexpr const char* VariantsPrompt = "Выберите вариант и нажмите Enter (Esc — ничего не менять):";
+inline constexpr const char* VariantLeaveAsIs = "Оставить как есть";
+inline constexpr const char* VariantApply = "Применить";
+inline constexpr const char* VariantCancel = "Отмена";
 
 // What the help button writes into the field, one entry per line.
 inline constexpr std::array<const char*, 16> HelpLines = {

@@ -20,17 +20,23 @@ import subprocess
 import sys
 import unicodedata
 
-# Classes: 0 is a space or a line break, 1..33 are а..я and ё (a capital is
-# its small letter with the capital flag), then the classes below.
+# Classes: 0 is a space or a line break, 1..32 are а..я (ё is е, which
+# texts often write for it; a capital is its small letter with the capital
+# flag), then the classes below.
 SPACE = 0
-LETTERS = "абвгдежзийклмнопрстуфхцчшщъыьэюяё"
-LATIN = 34
-DIGIT = 35
-STOP = 36        # . , ! ? ; :
-BRACKET = 37     # brackets, quotes, dashes, ellipsis
-SYMBOL = 38      # other ASCII signs and the usual typographic ones
-OTHER = 39
-CLASS_COUNT = 40
+LETTERS = "абвгдежзийклмнопрстуфхцчшщъыьэюя"
+LATIN = 33
+DIGIT = 34
+END = 35         # . ! ? …
+PAUSE = 36       # , ; :
+OPEN = 37        # ( [ { « „ “
+CLOSE = 38       # ) ] } » ”
+QUOTE = 39       # " ' ‘ ’ ‚
+HYPHEN = 40      # -
+DASH = 41        # — –
+SYMBOL = 42      # other ASCII signs, № ° § € ₽
+OTHER = 43
+CLASS_COUNT = 44
 
 CAPITAL = 0x40   # flag: a capital letter
 RARE = 0x80      # flag: read as its class at an extra cost (a Ukrainian or
@@ -39,14 +45,15 @@ RARE = 0x80      # flag: read as its class at an extra cost (a Ukrainian or
 
 # Ukrainian and Belarusian letters, each read as the Russian letter nearest to it.
 NEIGHBOURS = {"і": "и", "ї": "и", "є": "е", "ґ": "г", "ў": "у"}
+SAME = {"ё": "е"}
 SPACES = " \t\n\r"
 RARE_SPACES = "\u00a0\u2009\u202f"
-STOPS = ".,!?;:"
-BRACKETS = "()[]{}\"'«»„“”‘’‚-–—…"
-SYMBOLS = "@#$%^&*+=/\\<>|~`_№°§©®™€₽±×"
+PUNCTUATION = {END: ".!?…", PAUSE: ",;:", OPEN: "([{«„“", CLOSE: ")]}»”",
+               QUOTE: "\"'‘’‚", HYPHEN: "-", DASH: "—–"}
+SYMBOLS = "@#$%^&*+=/\\<>|~`_№°§€₽"
 
 TABLE_END = 0x0500           # classes of U+0000..U+04FF are one table
-TYPOGRAPHIC = [c for c in BRACKETS + SYMBOLS + RARE_SPACES if ord(c) >= TABLE_END]
+TYPOGRAPHIC = [c for c in "".join(PUNCTUATION.values()) + SYMBOLS + RARE_SPACES if ord(c) >= TABLE_END]
 
 
 def info(cp):
@@ -57,6 +64,8 @@ def info(cp):
     if ch in RARE_SPACES:
         return SPACE | RARE
     capital = CAPITAL if low != ch else 0
+    if low in SAME:
+        low = SAME[low]
     if low in LETTERS and len(low) == 1:
         return (LETTERS.index(low) + 1) | capital
     if low in NEIGHBOURS:
@@ -65,13 +74,28 @@ def info(cp):
         return LATIN | capital
     if "0" <= ch <= "9":
         return DIGIT
-    if ch in STOPS:
-        return STOP
-    if ch in BRACKETS:
-        return BRACKET
+    for punctuation, signs in PUNCTUATION.items():
+        if ch in signs:
+            return punctuation
     if ch in SYMBOLS:
         return SYMBOL
     return OTHER
+
+
+# Letter case is costed after a state: 0 no letter, 1 a small letter, 2 a
+# capital, 3 the start of a sentence (the text's start or an END, then maybe
+# spaces, quotes, opening brackets or dashes).
+NO_LETTER, SMALL, CAPITAL_LETTER, SENTENCE = range(4)
+KEEPS_SENTENCE = (SPACE, OPEN, QUOTE, DASH)
+
+
+def next_case(state, i):
+    c = i & 0x3F
+    if 1 <= c <= len(LETTERS) or c == LATIN:
+        return CAPITAL_LETTER if i & CAPITAL else SMALL
+    if c == END or (state == SENTENCE and c in KEEPS_SENTENCE):
+        return SENTENCE
+    return NO_LETTER
 
 
 def fortunes():
@@ -82,7 +106,7 @@ def fortunes():
             text = open(path, "rb").read().decode("utf-8")
         except (UnicodeDecodeError, IsADirectoryError):
             continue
-        yield text.replace("\n%\n", "\n\n")
+        yield from text.split("\n%\n")
 
 
 ROFF_ESCAPES = [
@@ -132,25 +156,22 @@ def main():
     tri = [0] * CLASS_COUNT ** 3
     bi = [0] * CLASS_COUNT ** 2
     uni = [0] * CLASS_COUNT
-    case = [[0, 0] for _ in range(3)]      # previous: no letter, small, capital
+    case = [[0, 0] for _ in range(4)]      # [state before][small, capital]
     chars = 0
     for source in (fortunes, manpages, catalogs):
         for text in source():
             text = unicodedata.normalize("NFC", text)
             a = b = SPACE
-            prev_case = 0
+            state = SENTENCE
             for ch in text:
                 i = info(ord(ch))
                 c = i & 0x3F
                 tri[(a * CLASS_COUNT + b) * CLASS_COUNT + c] += 1
                 bi[b * CLASS_COUNT + c] += 1
                 uni[c] += 1
-                if c in range(1, 34) or c == LATIN:
-                    now = 2 if i & CAPITAL else 1
-                    case[prev_case][now - 1] += 1
-                    prev_case = now
-                else:
-                    prev_case = 0
+                if 1 <= c <= len(LETTERS) or c == LATIN:
+                    case[state][1 if i & CAPITAL else 0] += 1
+                state = next_case(state, i)
                 a, b = b, c
                 chars += 1
     if chars < 1_000_000:
@@ -174,7 +195,7 @@ def main():
                 p = (tri[base + c] + k3 * p2[b * CLASS_COUNT + c]) / (row + k3)
                 costs.append(min(255, round(-math.log(p) * 8)))
     case_costs = []
-    for prev in range(3):
+    for prev in range(4):
         row = sum(case[prev]) + 2
         case_costs.append([min(255, round(-math.log((n + 1) / row) * 8)) for n in case[prev]])
 
@@ -188,14 +209,19 @@ def main():
     out.write(f"constexpr unsigned SpaceClass = {SPACE};\n")
     out.write(f"constexpr unsigned LastLetterClass = {len(LETTERS)};\n")
     out.write(f"constexpr unsigned LatinClass = {LATIN};\n")
+    out.write(f"constexpr unsigned EndClass = {END};\n")
     out.write(f"constexpr unsigned OtherClass = {OTHER};\n")
+    keeps = " | ".join(f"1ull << {c}" for c in KEEPS_SENTENCE)
+    out.write(f"// The classes that keep the start of a sentence before its first letter.\n")
+    out.write(f"constexpr unsigned long long KeepsSentence = {keeps};\n")
     out.write(f"constexpr std::uint8_t CapitalFlag = 0x{CAPITAL:02X};\n")
     out.write(f"constexpr std::uint8_t RareFlag = 0x{RARE:02X};\n")
     out.write(f"constexpr std::uint8_t ClassMask = 0x3F;\n")
     out.write(f"constexpr char32_t ClassTableEnd = 0x{TABLE_END:04X};\n\n")
     out.write("// The class of each code point below ClassTableEnd with its flags: 0 space,\n")
-    out.write("// 1..33 а..я ё, 34 Latin, 35 digit, 36 . , ! ? ; :, 37 brackets, quotes and\n")
-    out.write("// dashes, 38 other signs, 39 anything else.\n")
+    out.write("// 1..32 а..я (ё as е), 33 Latin, 34 digit, 35 . ! ? …, 36 , ; :, 37 opening\n")
+    out.write("// and 38 closing brackets and quotes, 39 other quotes, 40 hyphen, 41 dashes,\n")
+    out.write("// 42 other signs, 43 anything else.\n")
     out.write(f"constexpr std::array<std::uint8_t, 0x{TABLE_END:X}> ClassTable = {{\n")
     for row in range(0, TABLE_END, 16):
         cells = ", ".join(f"0x{info(cp):02X}" for cp in range(row, row + 16))
@@ -207,8 +233,9 @@ def main():
     for ch in sorted(TYPOGRAPHIC):
         out.write(f"    {{0x{ord(ch):04X}, 0x{info(ord(ch)):02X}}}, // {unicodedata.name(ch)}\n")
     out.write("}};\n\n")
-    out.write("// Cost of letter case: [no letter, small, capital before][small, capital now].\n")
-    out.write("constexpr std::uint8_t CaseCost[3][2] = {\n")
+    out.write("// Cost of letter case: [no letter, small, capital, start of a sentence\n")
+    out.write("// before][small, capital now].\n")
+    out.write("constexpr std::uint8_t CaseCost[4][2] = {\n")
     for row in case_costs:
         out.write(f"    {{{row[0]}, {row[1]}}},\n")
     out.write("};\n\n")

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
@@ -271,7 +272,7 @@ private slots:
         QCOMPARE(form->Memo1->text(), QStringLiteral("один\r\n"));
     }
 
-    // Past its budget the history forgets the older steps before a command,
+    // Past its budget the history forgets the older steps after a command,
     // but keeps the last two; each kept step can be undone and redone,
     // breaks included.
     void historyPastItsBudgetKeepsTheLastSteps_data()
@@ -279,8 +280,9 @@ private slots:
         QTest::addColumn<int>("budget");
         QTest::addColumn<int>("passes");
         QTest::addColumn<int>("undoable");
-        // 16 characters a pass: the third would make 48 of history.
-        QTest::newRow("third pass past the budget") << 40 << 3 << 1;
+        // 16 characters a pass: the third makes 48 of history.
+        QTest::newRow("third pass past the budget") << 40 << 3 << 2;
+        QTest::newRow("fifth pass past the budget") << 40 << 5 << 2;
         QTest::newRow("two passes past the budget") << 20 << 2 << 2;
         QTest::newRow("within the budget") << 100 << 3 << 3;
     }
@@ -310,6 +312,64 @@ private slots:
         for (int i = 0; i < undoable; ++i)
             form->Memo1->redo();
         QCOMPARE(form->Memo1->text(), passed.back());
+    }
+
+    // Two commands of the user can always be undone: F8 on a text A, F7,
+    // F8 on another text B, F4, then two Ctrl+Z and F7 give A's result back,
+    // however small the budget. An F4 that changes nothing is no command of
+    // the history and forgets nothing.
+    void undoKeepsTheCommandBeforeTheNewOne_data()
+    {
+        QTest::addColumn<qsizetype>("budget");
+        QTest::addColumn<bool>("lastChanges"); // whether the last F4 changes the text
+        QTest::newRow("past the budget") << qsizetype{10} << true;
+        QTest::newRow("within the budget") << MemoField::DefaultHistoryBudget << true;
+        QTest::newRow("past the budget, F4 changing nothing") << qsizetype{1} << false;
+    }
+
+    void undoKeepsTheCommandBeforeTheNewOne()
+    {
+        QFETCH(qsizetype, budget);
+        QFETCH(bool, lastChanges);
+        form->Memo1->setHistoryBudget(budget);
+        const QString a = QStringLiteral("вЩУЩМБА ДПЗПЧПТ\r\nОБ РПДРЙУШ.\r\n");
+        const QString b = lastChanges ? QStringLiteral("дПВТЩК ДЕОШ!\n") : QStringLiteral("plain text\n");
+        SetClipboard(ClipKind::Text, a);
+        form->Clipboard6->trigger();
+        form->Clipboard3->trigger();
+        const QString aRepaired = Through(Str::KoiToWin, a);
+        QCOMPARE(ClipboardText(), aRepaired);
+        SetClipboard(ClipKind::Text, b);
+        form->Clipboard6->trigger();
+        form->KOI8RWINDOWS1->trigger();
+        form->Memo1->undo();
+        if (lastChanges)
+            form->Memo1->undo();
+        QCOMPARE(form->Memo1->text(), aRepaired);
+        form->Clipboard3->trigger();
+        QCOMPARE(ClipboardText(), aRepaired);
+        form->Memo1->redo();
+        if (lastChanges)
+            form->Memo1->redo();
+        QCOMPARE(form->Memo1->text(), Through(Str::KoiToWin, Through(Str::KoiToWin, b)));
+    }
+
+    // Placing the caret costs time in its line's length: in a long line it
+    // stands still, so that no blink keeps the program busy; elsewhere it
+    // blinks as the desktop says.
+    void caretInALongLineDoesNotBlink()
+    {
+        QStyleHints& hints = *QGuiApplication::styleHints();
+        const int flashTime = hints.cursorFlashTime();
+        QVERIFY(flashTime > 0);
+        fillField(QStringLiteral("short\n") + QString(1 << 17, QLatin1Char('x')));
+        QCOMPARE(hints.cursorFlashTime(), 0);
+        form->Memo1->setTextCursor(QTextCursor(form->Memo1->document()->firstBlock()));
+        QCOMPARE(hints.cursorFlashTime(), flashTime);
+        form->Memo1->moveCursor(QTextCursor::End);
+        QCOMPARE(hints.cursorFlashTime(), 0);
+        form->Memo1->clear();
+        QCOMPARE(hints.cursorFlashTime(), flashTime);
     }
 
     // A line written back as it was read adds no edit to undo but still

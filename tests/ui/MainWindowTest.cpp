@@ -126,6 +126,10 @@ private slots:
             {nullptr, {}},
             {"Очистить Clipboard и поле в программе", {}},
             {"Очистить поле в программе", {}},
+            // The automatic repair, after the window's own commands.
+            {nullptr, {}},
+            {"Исправить автоматически", QKeySequence(Qt::Key_F6)},
+            {"Варианты…", QKeySequence(Qt::SHIFT | Qt::Key_F6)},
         };
         const QList<QAction*> work = form->Clipboard1->actions();
         QCOMPARE(size_t(work.size()), expected.size());

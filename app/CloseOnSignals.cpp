@@ -1,0 +1,62 @@
+#include "app/CloseOnSignals.h"
+
+#include <QApplication>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The signal handler only writes a byte here (the one async-signal-safe
+// thing to do); the event loop reads it through the notifier.
+int signalPipe[2] = {-1, -1};
+
+constexpr int ClosingSignals[] = {SIGTERM, SIGHUP};
+
+void OnSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
+}
+
+} // namespace
+
+CloseOnSignals::CloseOnSignals(QWidget& window)
+    : window_(window)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return; // the signals keep their default: the program ends
+    notifier_ = std::make_unique<QSocketNotifier>(signalPipe[1], QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &CloseOnSignals::closeRequested);
+    struct sigaction action = {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : ClosingSignals)
+        sigaction(signal, &action, nullptr);
+}
+
+CloseOnSignals::~CloseOnSignals()
+{
+    for (const int signal : ClosingSignals)
+        std::signal(signal, SIG_DFL);
+    notifier_.reset();
+    for (int& fd : signalPipe) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+
+void CloseOnSignals::closeRequested()
+{
+    char bytes[16];
+    [[maybe_unused]] const ssize_t got = ::read(signalPipe[1], bytes, sizeof bytes);
+    // While a message box is open the close box does nothing either; the
+    // box's own answer comes first. A second signal during the close
+    // question asks no second question.
+    if (QApplication::activeModalWidget() != nullptr)
+        return;
+    window_.close();
+}

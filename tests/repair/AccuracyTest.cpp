@@ -1,0 +1,37 @@
+// The engine's accuracy on the evaluation corpus must not fall below its
+// targets. Accuracy is not timing: the same build gives the same figures on
+// any machine.
+#include "repair/Repair.h"
+#include "tests/repair/Accuracy.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(RepairAccuracy, MeetsItsTargetsOnTheCorpus)
+{
+    const RepairTest::Corpus corpus = RepairTest::ReadCorpus(REPAIR_CORPUS_DIR);
+    ASSERT_GE(corpus.russian.size(), 200u);
+    ASSERT_FALSE(corpus.english.empty());
+
+    const RepairTest::Accuracy accuracy = RepairTest::Measure(
+        corpus, [](const std::string& text) { return Glyphmill::Repair::RepairText(text).text; },
+        [](const std::string& text) {
+            std::vector<std::string> texts;
+            for (const auto& candidate : Glyphmill::Repair::Candidates(text, 3))
+                texts.push_back(candidate.text);
+            return texts;
+        });
+
+    for (const std::string& miss : accuracy.misses)
+        std::printf("miss: %s\n", miss.c_str());
+    EXPECT_GE(accuracy.bands[0].Percent(), 99.0);
+    EXPECT_GE(accuracy.bands[1].Percent(), 99.7);
+    EXPECT_GE(accuracy.bands[2].Percent(), 100.0);
+    EXPECT_GE(accuracy.clean.Percent(), 99.5);
+    EXPECT_GE(accuracy.top3.Percent(), 99.9);
+    for (const RepairTest::Tally& band : accuracy.bands)
+        EXPECT_GE(band.total, 500u) << "every band holds enough garbled texts to measure";
+}
+
+} // namespace

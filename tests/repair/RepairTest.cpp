@@ -1,0 +1,286 @@
+#include "repair/Codecs.h"
+#include "repair/Repair.h"
+#include "tests/repair/Garble.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Glyphmill::Repair;
+using E = Encoding;
+using RepairTest::Garble;
+using RepairTest::Garblings;
+
+const Chain Utf8As1251 = {{E::Windows1251, E::Utf8}};
+const std::string Lost = "\xEF\xBF\xBD"; // U+FFFD
+
+std::string Describe(const Chain& chain)
+{
+    return DescribeChain(chain);
+}
+
+// Sentences written for these tests, apart from the evaluation corpus; the
+// last holds characters that KOI8-R and some other code pages lack, so it
+// cannot be garbled through them.
+const std::vector<std::string> Sentences = {
+    "Приходите завтра к девяти, обсудим план работ.",
+    "Ваш код подтверждения: 7731. Никому его не сообщайте!",
+    "Шеф уехал в Тверь, вернётся в четверг вечером.",
+    "Ёлочные игрушки лежат на антресоли — достань, пожалуйста, «шары» и гирлянду № 2.",
+};
+
+// The engine's code pages, generated once, against the C library's iconv
+// read now: every byte both ways, undefined bytes as the same number.
+TEST(RepairCodePages, MatchIconvByteForByte)
+{
+    for (const E page : {E::Windows1251, E::Windows1252, E::Koi8R, E::Dos866, E::MacCyrillic, E::Iso8859_5}) {
+        SCOPED_TRACE(EncodingName(page));
+        detail::Units bytes;
+        for (std::uint16_t b = 0; b < 256; ++b)
+            bytes.push_back(b);
+        std::u32string points;
+        EXPECT_EQ(detail::Decode(page, bytes, points, 0), 0u);
+        const auto& reference = RepairTest::Table(page);
+        EXPECT_EQ(points, std::u32string(reference.begin(), reference.end()));
+        detail::Units back;
+        ASSERT_TRUE(detail::Encode(page, points, back));
+        EXPECT_EQ(back, bytes);
+        if (page == E::Windows1251) {
+            EXPECT_EQ(points[0x98], U'\u0098');
+        }
+    }
+}
+
+TEST(RepairLayers, EveryGarblingOfOurSentencesIsUndone)
+{
+    std::size_t garbled = 0;
+    for (const std::string& sentence : Sentences)
+        for (const Chain& chain : Garblings()) {
+            SCOPED_TRACE(sentence + " garbled as " + Describe(chain));
+            const std::optional<std::string> text = Garble(sentence, chain);
+            if (!text)
+                continue;
+            ++garbled;
+            const Result result = RepairText(*text);
+            EXPECT_EQ(result.text, sentence);
+            EXPECT_EQ(result.lost, 0u);
+            EXPECT_EQ(result.changed(), *text != sentence);
+            // The repair of a repair leaves it as it is.
+            EXPECT_FALSE(RepairText(result.text).changed());
+        }
+    EXPECT_GE(garbled, Garblings().size() * 3);
+}
+
+// The looks of the garblings, each undone by its chain.
+TEST(RepairLayers, TheCommonLooksOfOneWordAreUndoneByTheirChains)
+{
+    const struct {
+        const char* garbled;
+        Chain chain;
+    } cases[] = {
+        {"РџСЂРёРІРµС‚", Utf8As1251},
+        {"ÐŸÑ€Ð¸Ð²ÐµÑ‚", {{E::Windows1252, E::Utf8}}},
+        {"п÷я─п╦п╡п╣я┌", {{E::Koi8R, E::Utf8}}},
+        {"╨Я╤А╨╕╨▓╨╡╤В", {{E::Dos866, E::Utf8}}},
+        {"Ïðèâåò", {{E::Windows1252, E::Windows1251}}},
+        {"оПХБЕР", {{E::Koi8R, E::Windows1251}}},
+        {"╧ЁштхЄ", {{E::Dos866, E::Windows1251}}},
+        {"рТЙЧЕФ", {{E::Windows1251, E::Koi8R}}},
+        {"ЏаЁўҐв", {{E::Windows1251, E::Dos866}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.garbled);
+        const Result result = RepairText(c.garbled);
+        EXPECT_EQ(result.text, "Привет");
+        EXPECT_EQ(Describe(result.chain), Describe(c.chain));
+        ASSERT_EQ(result.parts.size(), 1u);
+        EXPECT_EQ(result.parts[0].size, std::string(c.garbled).size());
+    }
+    const std::string twice = *Garble("Привет", {Utf8As1251[0], Utf8As1251[0]});
+    EXPECT_EQ(RepairText(twice).text, "Привет");
+    EXPECT_EQ(RepairText(twice).chain.size(), 2u);
+}
+
+TEST(RepairLeaveAsIs, CorrectTextComesBackUnchanged)
+{
+    const char* const texts[] = {
+        "Привет, как дела? Всё хорошо, спасибо.",
+        "Привіт, як справи? Усе добре, дякую, ще побачимось у неділю.",
+        "Добры дзень! Усё добра, дзякуй, што ўспомніў пра мяне.",
+        "The café’s naïve “quick” fix — it worked, at 23°C.",
+        "for (int i = 0; i < n; ++i) { sum += a[i] * 2; } // done",
+        "3.14159 2.71828 1 000 000 -42",
+        "Файл config.yaml не найден (код 2), см. https://example.org/faq.",
+        "Привет",
+        "Ёлка",
+        "Ёлка и ёжик",
+        "Японский: 日本語のテキスト, китайский: 中文.",
+        "я",
+        "Ё",
+        "№",
+        "",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const Result result = RepairText(text);
+        EXPECT_EQ(result.text, text);
+        EXPECT_FALSE(result.changed());
+        EXPECT_EQ(result.lost, 0u);
+        for (const Part& part : result.parts)
+            EXPECT_TRUE(part.chain.empty());
+        EXPECT_TRUE(Candidates(text, 2).front().chain.empty());
+    }
+}
+
+// A mail whose header is right and whose body is garbled, and the other way
+// round: each part is repaired on its own.
+TEST(RepairParts, AMailIsRepairedPartByPart)
+{
+    const std::string right = "Тема: отчёт за март\nОт: Ирина Котова\n\n";
+    const std::string body = "Добрый день! Отчёт во вложении, посмотрите, пожалуйста.\n"
+                             "Продажи выросли на 12%, подробности в таблице.\n"
+                             "С уважением, Ирина.\n";
+    const std::string garbled = *Garble(body, Utf8As1251);
+
+    const Result result = RepairText(right + garbled);
+    EXPECT_EQ(result.text, right + body);
+    EXPECT_EQ(Describe(result.chain), Describe(Utf8As1251));
+    ASSERT_EQ(result.parts.size(), 2u);
+    EXPECT_TRUE(result.parts[0].chain.empty());
+    EXPECT_EQ(result.parts[0].offset, 0u);
+    EXPECT_EQ(result.parts[0].size, right.size());
+    EXPECT_EQ(Describe(result.parts[1].chain), Describe(Utf8As1251));
+    EXPECT_EQ(result.parts[1].offset, right.size());
+    EXPECT_EQ(result.parts[1].size, garbled.size());
+
+    const Chain koi = {{E::Windows1251, E::Koi8R}};
+    const std::string first = *Garble(body, koi);
+    const Result reversed = RepairText(first + "\n" + right);
+    EXPECT_EQ(reversed.text, body + "\n" + right);
+    ASSERT_EQ(reversed.parts.size(), 2u);
+    EXPECT_EQ(Describe(reversed.parts[0].chain), Describe(koi));
+    EXPECT_TRUE(reversed.parts[1].chain.empty());
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// A clipboard that dropped a control character of the garbled form, or made
+// its no-break space a space: the rest is repaired, the lost letters are
+// U+FFFD and counted.
+TEST(RepairLostBytes, WhatCanBeRebuiltIsAndTheRestIsCounted)
+{
+    const struct {
+        const char* sentence;
+        Chain chain;
+        const char* lostForm;   // what the clipboard lost
+        const char* keptForm;   // and what it kept in its place
+        const char* lostLetter; // the letter of the original that cannot be rebuilt
+        std::size_t lost;
+    } cases[] = {
+        {"Спасибо, всё получил, завтра отвечу подробно.", {{E::Windows1252, E::Utf8}}, "\xC2\x81", "", "с", 2},
+        {"Работа в Риге, переезд в мае.", Utf8As1251, "\xC2\xA0", " ", "Р", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        const std::string garbled = ReplaceAll(*Garble(c.sentence, c.chain), c.lostForm, c.keptForm);
+        const Result result = RepairText(garbled);
+        EXPECT_EQ(result.text, ReplaceAll(c.sentence, c.lostLetter, Lost));
+        EXPECT_EQ(result.lost, c.lost);
+        EXPECT_EQ(Describe(result.chain), Describe(c.chain));
+    }
+}
+
+TEST(RepairLostBytes, InvalidInputIsReadAsReplacementCharacters)
+{
+    const Result result = RepairText("Привет\xFF мир\xD0");
+    EXPECT_EQ(result.text, "Привет" + Lost + " мир" + Lost);
+    EXPECT_EQ(result.lost, 2u);
+    EXPECT_FALSE(result.changed());
+
+    const std::string garbled = *Garble("Отчёт готов, проверяйте.", Utf8As1251) + "\xFF";
+    const Result repaired = RepairText(garbled);
+    EXPECT_EQ(repaired.text, "Отчёт готов, проверяйте." + Lost);
+    EXPECT_EQ(repaired.lost, 1u);
+}
+
+// A text beyond what is decided whole is decided from samples and repaired
+// with one chain; a line that the chain cannot undo stays as it is.
+TEST(RepairLongText, IsRepairedWithTheChainOfItsSamples)
+{
+    const std::string line = "Сервер перезапущен, резервная копия создана в 03:00, ошибок нет.\n";
+    std::string original;
+    while (original.size() < 300 * 1024)
+        original += line;
+    const std::string foreign = "Ελληνικά γράμματα\n"; // not in Windows-1251
+    original.insert(original.size() / 2 / line.size() * line.size(), foreign);
+    std::string garbled;
+    for (std::size_t at = 0; at < original.size();) {
+        const std::size_t end = original.find('\n', at) + 1;
+        const std::string one = original.substr(at, end - at);
+        garbled += one == foreign ? one : *Garble(one, Utf8As1251);
+        at = end;
+    }
+
+    EXPECT_EQ(Describe(DecideChain(garbled)), Describe(Utf8As1251));
+    const Result result = RepairText(garbled);
+    EXPECT_EQ(result.text, original);
+    EXPECT_EQ(result.lost, 0u);
+    ASSERT_EQ(result.parts.size(), 3u);
+    EXPECT_TRUE(result.parts[1].chain.empty());
+    EXPECT_EQ(garbled.substr(result.parts[1].offset, result.parts[1].size), foreign);
+}
+
+TEST(RepairCandidates, AreRankedDistinctAndKeepLeaveAsIs)
+{
+    const std::string sentence = "Встреча переносится на вторник, 14:00.";
+    const std::string garbled = *Garble(sentence, Utf8As1251);
+    const std::vector<Candidate> candidates = Candidates(garbled, 4);
+    ASSERT_EQ(candidates.size(), 4u);
+    EXPECT_EQ(candidates[0].text, sentence);
+    EXPECT_EQ(Describe(candidates[0].chain), Describe(Utf8As1251));
+    EXPECT_TRUE(std::is_sorted(candidates.begin(), candidates.end(),
+                               [](const Candidate& a, const Candidate& b) { return a.score > b.score; }));
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        for (std::size_t j = i + 1; j < candidates.size(); ++j)
+            EXPECT_NE(candidates[i].text, candidates[j].text);
+    const auto leave = [](const Candidate& c) { return c.chain.empty(); };
+    EXPECT_EQ(std::count_if(candidates.begin(), candidates.end(), leave), 1);
+    const auto one = Candidates(garbled, 1);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].text, garbled);
+    EXPECT_TRUE(Candidates(garbled, 0).empty());
+}
+
+TEST(RepairDescribe, SaysTheChainInEnglishAndRussian)
+{
+    const Layer koi = {E::Windows1251, E::Koi8R};
+    const struct {
+        Chain chain;
+        const char* english;
+        const char* russian;
+    } cases[] = {
+        {{}, "left as is", "оставлен как есть"},
+        {Utf8As1251, "UTF-8 shown as Windows-1251", "UTF-8, показанный как Windows-1251"},
+        {{Utf8As1251[0], Utf8As1251[0]}, "UTF-8 shown as Windows-1251, then UTF-8 shown as Windows-1251",
+         "UTF-8, дважды показанный как Windows-1251"},
+        {{koi, {E::MacCyrillic, E::Iso8859_5}},
+         "KOI8-R shown as Windows-1251, then ISO-8859-5 shown as Mac Cyrillic",
+         "KOI8-R, показанный как Windows-1251, затем ISO-8859-5, показанный как Mac Cyrillic"},
+        {{{E::Windows1252, E::Dos866}}, "DOS 866 shown as Windows-1252", "DOS 866, показанный как Windows-1252"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DescribeChain(c.chain), c.english);
+        EXPECT_EQ(DescribeChainRu(c.chain), c.russian);
+    }
+}
+
+} // namespace

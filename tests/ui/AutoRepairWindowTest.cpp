@@ -1,0 +1,201 @@
+// The automatic repair in the window: F6 takes, repairs and returns the
+// clipboard's text, or leaves a correct one on the clipboard; Shift+F6
+// offers the best repairs; the bottom bar says what the last command did;
+// and the fixed modes warn where they garbled text that looked right.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+
+#include "app/Startup.h"
+#include "ui/MainWindow.h"
+#include "ui/MemoField.h"
+#include "ui/RadioGroup.h"
+#include "WindowTestSupport.h"
+
+using namespace Glyphmill;
+using namespace TestSupport;
+
+namespace {
+
+QString Utf8(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+// A clipboard whose text comes with a second form, so that a test can tell
+// a clipboard left alone from one written with the same text.
+void SetClipboardWithMark(const QString& text)
+{
+    auto* data = new QMimeData;
+    data->setText(text);
+    data->setData(QStringLiteral("application/x-glyphmill-test-mark"), "mark");
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+bool ClipboardHasMark()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data != nullptr && data->hasFormat(QStringLiteral("application/x-glyphmill-test-mark"));
+}
+
+} // namespace
+
+class AutoRepairWindowTest : public QObject {
+    Q_OBJECT
+
+    Program program;
+    TForm1* form = nullptr;
+
+    QString status() const { return form->StatusText->text(); }
+
+    // Runs the variants dialog: once it shows, reports its rows and
+    // answers it with the keys given ("Down", "Enter", "Esc").
+    QStringList answerVariants(const QStringList& keys)
+    {
+        QStringList rows;
+        QTimer::singleShot(0, this, [&] {
+            auto* list = QApplication::activeModalWidget()->findChild<QListWidget*>(QStringLiteral("VariantsList"));
+            QVERIFY(list != nullptr);
+            for (int i = 0; i < list->count(); ++i)
+                rows << list->item(i)->text().section(u'\n', 0, 0);
+            for (const QString& key : keys)
+                QTest::keyClick(list, key == QLatin1String("Down") ? Qt::Key_Down
+                                      : key == QLatin1String("Esc") ? Qt::Key_Escape
+                                                                    : Qt::Key_Return);
+        });
+        form->N19->trigger();
+        return rows;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        program = StartProgram();
+        form = program.Form1.get();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+    }
+
+    void init()
+    {
+        form->Memo1->clear();
+        form->Unclaimed = false;
+        form->RG1->item(0)->setChecked(true);
+        SetClipboard(ClipKind::Nothing);
+    }
+
+    void f6RepairsOrLeavesTheClipboard_data()
+    {
+        QTest::addColumn<QString>("taken");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("returned"); // the clipboard written with the field's text
+        QTest::addColumn<QString>("bar");
+        const QString hello = Utf8("Привет, как дела?");
+        const QString left = Utf8("Текст не искажён — оставлен как есть");
+        QTest::newRow("UTF-8 shown as Windows-1251")
+            << Utf8("РџСЂРёРІРµС‚, РєР°Рє РґРµР»Р°?") << hello << true
+            << Utf8("UTF-8, показанный как Windows-1251 → исправлено");
+        QTest::newRow("UTF-8 shown as Windows-1252")
+            << Utf8("ÐŸÑ€Ð¸Ð²ÐµÑ‚, ÐºÐ°Ðº Ð´ÐµÐ»Ð°?") << hello << true
+            << Utf8("UTF-8, показанный как Windows-1252 → исправлено");
+        QTest::newRow("KOI8-R shown as Windows-1251, Ё and ё included")
+            << Utf8("іМЛБ, ЈЦ ЧЙДЕМ?") << Utf8("Ёлка, ёж видел?") << true << QString();
+        QTest::newRow("correct Russian") << hello << hello << false << left;
+        QTest::newRow("English") << Utf8("See you at 10:30, ok?") << Utf8("See you at 10:30, ok?") << false << left;
+        QTest::newRow("empty text") << QString() << QString() << false << left;
+    }
+
+    void f6RepairsOrLeavesTheClipboard()
+    {
+        QFETCH(QString, taken);
+        QFETCH(QString, field);
+        QFETCH(bool, returned);
+        QFETCH(QString, bar);
+        SetClipboardWithMark(taken);
+        QTest::keyClick(form, Qt::Key_F6);
+        QCOMPARE(form->Memo1->text(), field);
+        QCOMPARE(ClipboardHasMark(), !returned);
+        QCOMPARE(ClipboardText(), returned ? field : (taken.isEmpty() ? ClipboardText() : taken));
+        QVERIFY(!form->Unclaimed);
+        if (!bar.isEmpty())
+            QCOMPARE(status(), bar);
+        else
+            QVERIFY(status().endsWith(Utf8("→ исправлено")));
+
+        // The next command clears the bar.
+        form->Clipboard3->trigger();
+        QCOMPARE(status(), QString());
+    }
+
+    void f6OnAPictureSaysSoAndKeepsTheField()
+    {
+        form->Memo1->pasteText(QStringLiteral("kept"));
+        SetClipboard(ClipKind::Picture);
+        BoxAnswerer answer(QStringLiteral("OK"));
+        form->N18->trigger();
+        QVERIFY(answer.shown);
+        QCOMPARE(answer.text, Utf8("Clipboard содержит НЕ текст !"));
+        QCOMPARE(form->Memo1->text(), QStringLiteral("kept"));
+    }
+
+    void variantsListTheBestRepairsAndApplyTheChosenOne()
+    {
+        SetClipboardWithMark(Utf8("РџСЂРёРІРµС‚, РєР°Рє РґРµР»Р°?"));
+        const QStringList rows = answerVariants({QStringLiteral("Enter")});
+        QVERIFY(rows.size() >= 2 && rows.size() <= 5);
+        QCOMPARE(rows.front(), Utf8("UTF-8, показанный как Windows-1251"));
+        QVERIFY(rows.contains(Utf8("Оставить как есть")));
+        QCOMPARE(form->Memo1->text(), Utf8("Привет, как дела?"));
+        QCOMPARE(ClipboardText(), Utf8("Привет, как дела?"));
+
+        // "Leave as is", wherever it stands, keeps the clipboard.
+        SetClipboardWithMark(Utf8("РџСЂРёРІРµС‚, РєР°Рє РґРµР»Р°?"));
+        const int leave = int(rows.indexOf(Utf8("Оставить как есть")));
+        QStringList keys(leave, QStringLiteral("Down"));
+        keys << QStringLiteral("Enter");
+        answerVariants(keys);
+        QCOMPARE(form->Memo1->text(), Utf8("РџСЂРёРІРµС‚, РєР°Рє РґРµР»Р°?"));
+        QVERIFY(ClipboardHasMark());
+
+        // Esc changes nothing.
+        form->Memo1->clear();
+        answerVariants({QStringLiteral("Esc")});
+        QCOMPARE(form->Memo1->text(), QString());
+        QVERIFY(ClipboardHasMark());
+    }
+
+    void fixedModesWarnWhereTheyGarbleCorrectText_data()
+    {
+        QTest::addColumn<QString>("taken");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("F5 on correct text") << Utf8("Встреча переносится на пятницу.") << true;
+        QTest::newRow("F5 on KOI8-R text it repairs") << Utf8("чУФТЕЮБ РЕТЕОПУЙФУС ОБ РСФОЙГХ.") << false;
+        QTest::newRow("F5 on English") << Utf8("Meeting moved to Friday.") << false;
+    }
+
+    void fixedModesWarnWhereTheyGarbleCorrectText()
+    {
+        QFETCH(QString, taken);
+        QFETCH(bool, warned);
+        const QString warning = Utf8("Текст выглядел правильным — Ctrl+Z вернёт его");
+        SetClipboard(ClipKind::Text, taken);
+        form->N2->trigger();
+        QCOMPARE(status(), warned ? warning : QString());
+        // What the mode does is unchanged: the field holds its result.
+        QCOMPARE(form->Memo1->text(), Through(Str::KoiToWin, taken));
+
+        // F4 on what is now in the field judges the field.
+        form->Memo1->clear();
+        form->Memo1->pasteText(taken);
+        form->KOI8RWINDOWS1->trigger();
+        QCOMPARE(status(), warned ? warning : QString());
+    }
+};
+
+QTEST_MAIN(AutoRepairWindowTest)
+#include "AutoRepairWindowTest.moc"
