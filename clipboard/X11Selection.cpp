@@ -139,6 +139,9 @@ bool DecodeCompoundText(std::string_view bytes, std::string& out)
             run += char(c);
             ++i;
         } else if (c < 0x80) {
+            // The right half's run so far comes first: the text's order.
+            if (!flush())
+                return false;
             out += char(c);
             ++i;
         } else {
