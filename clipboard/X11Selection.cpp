@@ -282,6 +282,12 @@ private:
                 failure_ = ReadFailure::OwnerGone;
                 return nullptr;
             }
+            // The look at the owner reads whatever came before its reply into
+            // the connection's queue, where poll() no longer sees it.
+            if (xcb_generic_event_t* event = xcb_poll_for_queued_event(c_.get())) {
+                lastSign_ = Clock::now();
+                return event;
+            }
             pollfd fd{xcb_get_file_descriptor(c_.get()), POLLIN, 0};
             poll(&fd, 1, tick);
         }
