@@ -188,6 +188,10 @@ begin "an owner that answers after 7.5 s, both the targets and the text"
 f5_gives "$work/russian.txt" 30 -d 7.5 -f "$work/koi.txt"
 end
 
+begin "an INCR transfer whose chunks come 3 s apart, 18 s in all"
+f5_gives "$work/russian.txt" 40 -d 3 -i 32 -f "$work/koi.txt"
+end
+
 # 6.8 MB of text in whole lines.
 line='Съешь же этих мягких французских булок, да выпей чаю.'
 yes "$line"$'\r' | head -n $((6800000 / $(printf '%s\r\n' "$line" | wc -c) + 1)) >"$work/big.expected"
