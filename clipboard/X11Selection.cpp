@@ -248,6 +248,12 @@ public:
             }
             if (!readProperty(type, bytes))
                 return false;
+            // An empty text is a property of length zero; an answer that
+            // names a property it never wrote gave no text.
+            if (type == XCB_NONE) {
+                failure_ = ReadFailure::Refused;
+                return false;
+            }
             return type != incr_ || readIncrementally(bytes);
         }
     }
