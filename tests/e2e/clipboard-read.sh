@@ -164,6 +164,12 @@ begin "the owner refuses the text it offers"
 fails_and_keeps F5 "$reason_refused" 'kill -0 $owner && targets | grep -qx UTF8_STRING' -r -f "$work/koi.txt"
 end
 
+# An empty text is a property of length zero; no property at all is no
+# text given.
+begin "the owner answers that it gave the text, and gave none"
+fails_and_keeps F5 "$reason_refused" 'kill -0 $owner && targets | grep -qx UTF8_STRING' -e -f "$work/koi.txt"
+end
+
 # The first transfer stalls after 20 chunks; the owner then waits, and
 # later transfers it sends whole, so that the clipboard can be checked.
 head -c $((40 << 20)) /dev/zero | tr '\0' 'x' >"$work/40mib.txt"

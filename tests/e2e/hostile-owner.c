@@ -11,6 +11,7 @@
  *   -c SIZE     the size that the INCR header claims (the true size unless
  *               given)
  *   -r          refuse to give the text (it is still offered)
+ *   -e          answer that the text is given, and write none
  *   -n          never answer a request for the TARGETS list
  *   -l SECONDS  end after this long whatever happens (120 unless given)
  * It follows ICCCM for INCR: each chunk waits for the requestor to delete
@@ -144,6 +145,7 @@ struct Serving {
     long stallAfter; /* -1: never */
     long claimed;    /* -1: the true size */
     int refuse;
+    int emptyHanded;
     int silentTargets;
 };
 
@@ -184,7 +186,7 @@ static void answer(struct Serving* s, const XSelectionRequestEvent* request)
     waitSeconds(s->delay);
     XSelectionEvent reply = AnswerTo(request);
     requestFailed = 0;
-    const int incremental = request->target == s->target && !s->refuse && s->chunk > 0;
+    const int incremental = request->target == s->target && !s->refuse && !s->emptyHanded && s->chunk > 0;
     if (request->target == s->targets) {
         WriteTargets(display, &reply, s->target);
     } else if (incremental) {
@@ -195,8 +197,9 @@ static void answer(struct Serving* s, const XSelectionRequestEvent* request)
         XChangeProperty(display, request->requestor, reply.property, s->incr, 32, PropModeReplace,
                         (const unsigned char*)&size, 1);
     } else if (request->target == s->target && !s->refuse) {
-        XChangeProperty(display, request->requestor, reply.property, s->target, 8, PropModeReplace, s->bytes,
-                        (int)s->size);
+        if (!s->emptyHanded)
+            XChangeProperty(display, request->requestor, reply.property, s->target, 8, PropModeReplace,
+                            s->bytes, (int)s->size);
     } else {
         reply.property = None;
     }
@@ -243,7 +246,7 @@ int main(int argc, char* argv[])
     s.stallAfter = -1;
     s.claimed = -1;
     int option;
-    while ((option = getopt(argc, argv, "t:f:d:i:s:c:rnl:")) != -1) {
+    while ((option = getopt(argc, argv, "t:f:d:i:s:c:renl:")) != -1) {
         switch (option) {
         case 't': targetName = optarg; break;
         case 'f': file = optarg; break;
@@ -252,10 +255,11 @@ int main(int argc, char* argv[])
         case 's': s.stallAfter = atol(optarg); break;
         case 'c': s.claimed = atol(optarg); break;
         case 'r': s.refuse = 1; break;
+        case 'e': s.emptyHanded = 1; break;
         case 'n': s.silentTargets = 1; break;
         case 'l': lifetime = atof(optarg); break;
         default:
-            fprintf(stderr, "usage: %s [-t TARGET] [-f FILE] [-d SECONDS] [-i BYTES [-s N] [-c SIZE]] [-r] [-n] [-l SECONDS]\n",
+            fprintf(stderr, "usage: %s [-t TARGET] [-f FILE] [-d SECONDS] [-i BYTES [-s N] [-c SIZE]] [-r] [-e] [-n] [-l SECONDS]\n",
                     argv[0]);
             return 2;
         }
