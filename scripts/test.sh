@@ -2,8 +2,8 @@
 # Installs what is missing, then builds and runs every test: the debug build,
 # the AddressSanitizer + UndefinedBehaviorSanitizer build, the end-to-end
 # test of the built program on a virtual X server with its bad-input cases,
-# hostile and slow clipboard owners and its system calls under strace, and
-# every fuzzer for 30 s.
+# hostile and slow clipboard owners (also on the sanitizers' build) and its
+# system calls under strace, and every fuzzer for 30 s.
 # Then it builds the Debian package, installs it on this machine (it stays
 # installed), and runs the end-to-end test and the Wayland smoke test on the
 # installed program.
@@ -17,6 +17,7 @@ cmake --workflow --preset asan
 bash tests/e2e/run.sh build/default/app/glyphmill build/default/tests/e2e/wm-delete
 bash tests/e2e/bad-input.sh build/default/app/glyphmill build/default/tests/e2e/wm-delete
 bash tests/e2e/clipboard-read.sh build/default/app/glyphmill build/default/tests/e2e/wm-delete
+bash tests/e2e/clipboard-read.sh build/asan/app/glyphmill build/asan/tests/e2e/wm-delete
 bash tests/e2e/security.sh build/default/app/glyphmill build/default/tests/e2e/wm-delete
 bash fuzz/run.sh
 
