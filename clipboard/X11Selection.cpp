@@ -139,6 +139,9 @@ bool DecodeCompoundText(std::string_view bytes, std::string& out)
             run += char(c);
             ++i;
         } else if (c < 0x80) {
+            // The right half's run so far comes first: the text's order.
+            if (!flush())
+                return false;
             out += char(c);
             ++i;
         } else {
@@ -245,6 +248,12 @@ public:
             }
             if (!readProperty(type, bytes))
                 return false;
+            // An empty text is a property of length zero; an answer that
+            // names a property it never wrote gave no text.
+            if (type == XCB_NONE) {
+                failure_ = ReadFailure::Refused;
+                return false;
+            }
             return type != incr_ || readIncrementally(bytes);
         }
     }
@@ -278,6 +287,12 @@ private:
                 // A new owner, or none: the text we were given is not coming.
                 failure_ = ReadFailure::OwnerGone;
                 return nullptr;
+            }
+            // The look at the owner reads whatever came before its reply into
+            // the connection's queue, where poll() no longer sees it.
+            if (xcb_generic_event_t* event = xcb_poll_for_queued_event(c_.get())) {
+                lastSign_ = Clock::now();
+                return event;
             }
             pollfd fd{xcb_get_file_descriptor(c_.get()), POLLIN, 0};
             poll(&fd, 1, tick);

@@ -13,7 +13,7 @@ packages=(
     libicu-dev libuchardet-dev libenca-dev
     # run time: Qt's X11 and Wayland platform plugins, a font with Cyrillic
     qt6-qpa-plugins qt6-wayland fonts-dejavu-core
-    # the end-to-end test and the screenshots: an X server, another clipboard owner, keys from outside
+    # the end-to-end test and the screenshots: an X server, another clipboard owner, keys from outside, the cursor shown
     xvfb xauth xclip xdotool x11-utils libx11-dev
     # the security test: the program's system calls, and the process under the tracer
     strace procps

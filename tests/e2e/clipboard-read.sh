@@ -1,0 +1,237 @@
+#!/usr/bin/env bash
+# Reading the clipboard from slow, stalling and lying owners, through the
+# built program on a virtual X server; hostile-owner is the other program.
+# A read that is refused, stalls, is never answered or loses its owner is a
+# failed read: the information box says so with the reason, and the field,
+# its undo history, whether closing asks, and the clipboard (still the other
+# program's) are as they were. A slow owner that keeps answering, however
+# long the whole transfer takes, is read whole; so are texts offered only
+# with a charset or as COMPOUND_TEXT, and a leading byte-order mark is kept.
+# Each case prints the seconds it took.
+#
+# Usage: tests/e2e/clipboard-read.sh PROGRAM WM-DELETE
+# (hostile-owner and cursor-image are looked for beside WM-DELETE.)
+set -uo pipefail
+
+source "$(dirname "$0")/lib.sh" "$@"
+hostile=$(dirname "$closer")/hostile-owner
+cursor_image=$(dirname "$closer")/cursor-image
+
+seconds_since() { awk "BEGIN { printf \"%.1f\", ($(date +%s%N) - $1) / 1e9 }"; }
+begin() { case=$1; ok=1; started=$(date +%s%N); }
+end() {
+    case="$case ($(seconds_since "$started") s)"
+    finish_case
+}
+
+# As a KOI8-R text looks when read as Windows-1251: what F5 in mode 0
+# repairs. The texts leave out Ё and ё, which the code-page maps keep as
+# they are.
+as_koi() { iconv -f UTF-8 -t KOI8-R | iconv -f CP1251 -t UTF-8; }
+
+# The other program, hostile-owner with ARGS, takes the clipboard; it is
+# $owner until the next call.
+hostile_owner() { # ARGS...
+    "$hostile" "$@" >"$work/owner.out" 2>&1 &
+    owner=$!
+    pids+=("$owner")
+    until_ok 5 grep -qx owner "$work/owner.out" || fail "hostile-owner did not take the clipboard: $(cat "$work/owner.out")"
+}
+
+owner_gone() { ! kill -0 "$owner" 2>/dev/null; }
+
+# The clipboard's bytes as the target TYPE, read from its owner.
+clipboard_as() { xclip -selection clipboard -o -t "$1" 2>/dev/null; }
+
+# The text of the message box ID. A click on its text gives the text the
+# focus, and Ctrl+A selects it all, which puts it in the PRIMARY selection
+# and leaves the clipboard alone. Where the text lies is not known: the
+# click goes down the box's middle, above its button, until it finds it.
+box_text() { # ID
+    local WIDTH HEIGHT y text=none
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    printf none | xclip -selection primary -quiet -i >/dev/null 2>&1 &
+    pids+=($!)
+    until_ok 5 bash -c '[[ $(xclip -selection primary -o 2>/dev/null) == none ]]'
+    for ((y = 8; y < HEIGHT - 50; y += 8)); do
+        xdotool mousemove --window "$1" $((WIDTH / 2)) "$y" click 1
+        key "$1" ctrl+a
+        text=$(xclip -selection primary -o 2>/dev/null)
+        [[ $text == none ]] || break
+    done
+    printf '%s' "$text"
+}
+
+reason_silent="Программа, которой принадлежит буфер обмена, не отвечает."
+reason_refused="Программа, которой принадлежит буфер обмена, не отдала текст."
+reason_gone="Программа, которой принадлежит буфер обмена, закрылась или сменилась во время передачи."
+
+printf 'Съешь же этих мягких французских булок,\r\nда выпей чаю.\r\n' >"$work/russian.txt"
+as_koi <"$work/russian.txt" >"$work/koi.txt"
+printf 'В чащах юга жил бы цитрус? Да, но фальшивый экземпляр!\r\n' >"$work/russian2.txt"
+as_koi <"$work/russian2.txt" >"$work/koi2.txt"
+
+# F5 on what hostile-owner serves with ARGS: the clipboard ends up holding
+# EXPECTED, and the owner, whose clipboard F5 took, has ended. F5 has to
+# take the clipboard within SECONDS.
+f5_gives() { # EXPECTED SECONDS ARGS...
+    local expected=$1 limit=$2
+    shift 2
+    hostile_owner "$@"
+    start_program
+    key "$window" F5
+    if ! until_ok "$limit" owner_gone; then
+        fail "F5 did not take the clipboard within $limit s"
+    elif ! clipboard_is "$expected"; then
+        fail "clipboard ($(clipboard | wc -c) bytes): $(clipboard | head -c 120 | od -c | head -n 4)"
+    fi
+    closes_without_asking
+}
+
+# The cursor shown at the pointer, placed over the middle of the window.
+cursor_over_window() {
+    local WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT / 2))
+    sleep 0.2
+    "$cursor_image"
+}
+
+# A failed read. The field first takes two texts with F8, so that its
+# history holds both; then hostile-owner with ARGS takes the clipboard and
+# KEY reads it. The box says REASON: where the owner falls silent, after
+# 10 s of silence and not before, with the busy cursor shown meanwhile;
+# otherwise at once. Then everything is as before: KEPT (a command) checks
+# that the clipboard is still the owner's; closing asks, and Esc keeps the
+# program; F7 gives back the second text and takes the clipboard, which
+# ends the owner; Ctrl+Z goes back to the first text, which F7 gives back;
+# and closing asks nothing.
+fails_and_keeps() { # KEY REASON KEPT ARGS...
+    local command=$1 reason=$2 kept=$3
+    shift 3
+    own_clipboard "$work/koi.txt"
+    start_program
+    key "$window" F8
+    sleep 0.5
+    own_clipboard "$work/koi2.txt"
+    key "$window" F8
+    sleep 0.5
+    hostile_owner "$@"
+    local idle box seconds
+    idle=$(cursor_over_window)
+    pressed=$(date +%s%N)
+    key "$window" "$command"
+    if [[ $reason == "$reason_silent" ]]; then
+        sleep 2
+        [[ $(cursor_over_window) != "$idle" ]] || fail "no busy cursor while the owner is silent"
+    fi
+    box=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$app" --name '^Information$' | head -n 1)
+    seconds=$(seconds_since "$pressed")
+    if [[ -z $box ]]; then
+        fail "no information box within 20 s"
+        return
+    fi
+    echo "    the box after $seconds s"
+    if [[ $reason == "$reason_silent" ]]; then
+        awk "BEGIN { exit !($seconds >= 10) }" || fail "gave up after $seconds s, before 10 s of silence"
+    else
+        awk "BEGIN { exit !($seconds < 5) }" || fail "the box took $seconds s"
+    fi
+    local text
+    text=$(box_text "$box")
+    [[ $text == "Не удалось прочитать текст из буфера обмена"$'\n'"$reason" ]] || fail "the box says: $text"
+    answer_box Information Return
+    eval "$kept" || fail "the clipboard is no longer the other program's"
+    "$closer" "$window"
+    answer_box Confirm Escape
+    kill -0 "$app" 2>/dev/null || fail "the program ended on Esc"
+    key "$window" F7
+    until_ok 10 clipboard_is "$work/russian2.txt" || fail "the field after the failed read: $(clipboard | od -c | head -n 3)"
+    until_ok 10 owner_gone || fail "hostile-owner kept running after F7 took the clipboard"
+    key "$window" ctrl+z
+    key "$window" F7
+    until_ok 10 clipboard_is "$work/russian.txt" || fail "Ctrl+Z after the failed read: $(clipboard | od -c | head -n 3)"
+    closes_without_asking
+}
+
+# Whether the clipboard still serves the file FILE as TYPE (whole, from
+# the same owner).
+serves() { # TYPE FILE
+    kill -0 "$owner" 2>/dev/null && cmp -s <(clipboard_as "$1") "$2"
+}
+
+begin "the owner refuses the text it offers"
+fails_and_keeps F5 "$reason_refused" 'kill -0 $owner && targets | grep -qx UTF8_STRING' -r -f "$work/koi.txt"
+end
+
+# An empty text is a property of length zero; no property at all is no
+# text given.
+begin "the owner answers that it gave the text, and gave none"
+fails_and_keeps F5 "$reason_refused" 'kill -0 $owner && targets | grep -qx UTF8_STRING' -e -f "$work/koi.txt"
+end
+
+# The first transfer stalls after 20 chunks; the owner then waits, and
+# later transfers it sends whole, so that the clipboard can be checked.
+head -c $((40 << 20)) /dev/zero | tr '\0' 'x' >"$work/40mib.txt"
+begin "an INCR transfer of 40 MiB stalls after 20 chunks"
+fails_and_keeps F5 "$reason_silent" "serves UTF8_STRING $work/40mib.txt" -i 65536 -s 20 -f "$work/40mib.txt"
+end
+
+begin "an owner that never answers which targets it holds"
+fails_and_keeps F8 "$reason_silent" "serves UTF8_STRING $work/koi.txt" -n -f "$work/koi.txt"
+end
+
+# The owner goes away in the middle of an INCR transfer (its time is up
+# after 3 s): found at once, not after the silence limit.
+begin "the owner exits in the middle of an INCR transfer"
+fails_and_keeps F5 "$reason_gone" "owner_gone" -i 65536 -s 20 -f "$work/40mib.txt" -l 3
+end
+
+# Reads that succeed however long the whole takes, as long as the owner
+# keeps answering.
+
+begin "an owner that answers after 7.5 s, both the targets and the text"
+f5_gives "$work/russian.txt" 30 -d 7.5 -f "$work/koi.txt"
+end
+
+begin "an INCR transfer whose chunks come 3 s apart, 18 s in all"
+f5_gives "$work/russian.txt" 40 -d 3 -i 32 -f "$work/koi.txt"
+end
+
+# 6.8 MB of text in whole lines.
+line='Съешь же этих мягких французских булок, да выпей чаю.'
+yes "$line"$'\r' | head -n $((6800000 / $(printf '%s\r\n' "$line" | wc -c) + 1)) >"$work/big.expected"
+as_koi <"$work/big.expected" >"$work/big.txt"
+begin "an honest INCR transfer of 6.8 MB in chunks of 256 bytes"
+f5_gives "$work/big.expected" 300 -i 256 -f "$work/big.txt"
+end
+
+begin "an INCR header that claims 2 147 483 647 bytes, then an honest small text"
+f5_gives "$work/russian.txt" 10 -i 16 -c 2147483647 -f "$work/koi.txt"
+end
+
+# Text offered in one form only. In the field each is the same KOI8-R text
+# seen as Windows-1251, which F5 repairs.
+begin "text offered only as text/plain;charset=utf-8"
+f5_gives "$work/russian.txt" 10 -t 'text/plain;charset=utf-8' -f "$work/koi.txt"
+end
+
+iconv -f UTF-8 -t KOI8-R "$work/koi.txt" >"$work/koi.koi8-r"
+begin "text offered only as text/plain;charset=koi8-r, decoded by its charset"
+f5_gives "$work/russian.txt" 10 -t 'text/plain;charset=koi8-r' -f "$work/koi.koi8-r"
+end
+
+# Cyrillic in COMPOUND_TEXT as Xlib writes it: ISO 8859-5 designated into
+# the right half with ESC - L; ASCII, CR and LF stay in the left half.
+{ printf '\e-L'; iconv -f UTF-8 -t ISO-8859-5 "$work/koi.txt"; } >"$work/koi.ctext"
+begin "text offered only as COMPOUND_TEXT (ISO 8859-5 in GR)"
+f5_gives "$work/russian.txt" 10 -t COMPOUND_TEXT -f "$work/koi.ctext"
+end
+
+{ printf '\xef\xbb\xbf'; cat "$work/koi.txt"; } >"$work/bom.txt"
+{ printf '\xef\xbb\xbf'; cat "$work/russian.txt"; } >"$work/bom.expected"
+begin "a text that starts with a byte-order mark keeps it"
+f5_gives "$work/bom.expected" 10 -f "$work/bom.txt"
+end
+
+e2e_summary clipboard-read
