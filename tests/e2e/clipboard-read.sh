@@ -125,7 +125,7 @@ fails_and_keeps() { # KEY REASON KEPT ARGS...
         sleep 2
         [[ $(cursor_over_window) != "$idle" ]] || fail "no busy cursor while the owner is silent"
     fi
-    box=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$app" --name '^Information$' | head -n 1)
+    box=$(box Information 20)
     seconds=$(seconds_since "$pressed")
     if [[ -z $box ]]; then
         fail "no information box within 20 s"

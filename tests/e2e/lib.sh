@@ -65,7 +65,12 @@ start_program() {
         until_ok 10 pgrep -P "$runner" >/dev/null
         app=$(pgrep -P "$runner" | head -n 1)
     fi
-    window=$(timeout 15 xdotool search --all --sync --onlyvisible --pid "$app" --name 'Clipboard' | head -n 1)
+    window=""
+    for _ in $(seq 150); do
+        window=$(xdotool search --all --onlyvisible --pid "$app" --name 'Clipboard' 2>/dev/null | head -n 1)
+        [[ -n $window ]] && break
+        sleep 0.1
+    done
     [[ -n $window ]] || fail "the main window did not appear"
 }
 
@@ -75,8 +80,17 @@ key() { # WINDOW KEY
     xdotool windowfocus --sync "$1" && xdotool key --clearmodifiers "$2"
 }
 
-box() { # CAPTION: the id of a shown message box with that caption
-    timeout 10 xdotool search --all --sync --onlyvisible --pid "$app" --name "^$1\$" | head -n 1
+# The id of a shown message box with that caption, waiting up to SECONDS
+# (10). Each look is one search: a search fails when a window of another
+# program goes away while it looks, so it is tried again rather than
+# trusted to wait by itself.
+box() { # CAPTION [SECONDS]
+    local id
+    for _ in $(seq $((${2:-10} * 10))); do
+        id=$(xdotool search --all --onlyvisible --pid "$app" --name "^$1\$" 2>/dev/null | head -n 1)
+        [[ -n $id ]] && { echo "$id"; return; }
+        sleep 0.1
+    done
 }
 
 no_box() { # CAPTION
