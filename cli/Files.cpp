@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include <emmintrin.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -119,6 +120,34 @@ ReadResult ReadWhole(const std::string& path)
     return result;
 }
 
+namespace {
+
+// How far the 16 bytes at s, which start a sequence, are surely valid
+// UTF-8 made of ASCII and two-byte characters: 16, or 15 when the last byte
+// starts a character that runs on; 0 when they hold anything else, or a
+// fault, for the exact reading to find. The form of Cyrillic text and of
+// most Latin text.
+inline std::size_t AsciiAndTwoByteRun(const unsigned char* s)
+{
+    // Bytes compared as signed: ASCII is 0..7F, continuation bytes 80..BF
+    // are -128..-65, leads C2..DF are -62..-33.
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i ascii = _mm_cmpgt_epi8(block, _mm_set1_epi8(-1));
+    const __m128i continuation = _mm_cmplt_epi8(block, _mm_set1_epi8(-64));
+    const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(-63)),
+                                       _mm_cmplt_epi8(block, _mm_set1_epi8(-32)));
+    const unsigned known = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(ascii, continuation), lead)));
+    const unsigned leads = unsigned(_mm_movemask_epi8(lead));
+    const unsigned continuations = unsigned(_mm_movemask_epi8(continuation));
+    // Every continuation byte right after a lead, and every lead but the
+    // last byte's followed by one.
+    if (known != 0xFFFF || continuations != ((leads << 1) & 0xFFFF))
+        return 0;
+    return leads & 0x8000 ? 15 : 16;
+}
+
+} // namespace
+
 // Source: RFC 3629, section 4 (the syntax of UTF-8 byte sequences).
 std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes)
 {
@@ -126,7 +155,21 @@ std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes)
     const std::size_t n = bytes.size();
     const auto continuation = [s](std::size_t at) { return (s[at] & 0xC0) == 0x80; };
     std::size_t i = 0;
+    // Where the sixteen bytes at a time fail, the exact reading goes on to
+    // here before they are tried again.
+    std::size_t exactUntil = 0;
     while (i < n) {
+        if (i >= exactUntil) {
+            while (i + 16 <= n) {
+                const std::size_t run = AsciiAndTwoByteRun(s + i);
+                if (run == 0)
+                    break;
+                i += run;
+            }
+            exactUntil = i + 16;
+            if (i >= n)
+                break;
+        }
         const unsigned char b = s[i];
         if (b < 0x80) {
             // Then eight ASCII bytes at a time: Latin text is mostly ASCII.
@@ -174,6 +217,22 @@ std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes)
         i += length;
     }
     return std::nullopt;
+}
+
+std::string RoomForText(std::size_t size)
+{
+    constexpr std::size_t HugePage = std::size_t{2} << 20;
+    std::string room;
+    room.reserve(size);
+    if (size < 4 * HugePage)
+        return room;
+    // Only whole huge pages inside the room; a failure costs only speed.
+    const auto first = reinterpret_cast<std::uintptr_t>(room.data());
+    const std::uintptr_t from = (first + HugePage - 1) & ~(HugePage - 1);
+    const std::uintptr_t to = (first + room.capacity()) & ~(HugePage - 1);
+    if (from < to)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    return room;
 }
 
 Output::Output(std::string path) : path_(std::move(path))

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "boundary/LineCodec.h"
+#include "cli/Files.h"
 #include "conversions/Cipher.h"
 #include "ui/RecodeModes.h"
 
@@ -53,7 +54,9 @@ std::string RecodeText(const ToolMode& mode, std::string_view utf8)
 
 Repaired RepairWhole(std::string_view utf8, std::string* explanation)
 {
-    Repair::Result result = Repair::RepairText(utf8);
+    // Room for the repair: about the size of the text, and more where
+    // characters take more bytes repaired.
+    Repair::Result result = Repair::RepairText(utf8, RoomForText(utf8.size() + utf8.size() / 8 + (1 << 16)));
     if (explanation != nullptr) {
         std::string& say = *explanation;
         say.clear();

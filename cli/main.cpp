@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/ClipboardTool.h"
@@ -167,7 +168,11 @@ std::string Treat(const Options& options, const std::string& name, std::string_v
         }
         Repaired repaired = RepairWhole(text, options.explain ? &explanation : nullptr);
         lost += repaired.lost;
-        out += repaired.text;
+        // A whole text's repair becomes the output as it is, without a copy.
+        if (out.empty())
+            out = std::move(repaired.text);
+        else
+            out += repaired.text;
         if (options.explain)
             std::fprintf(stderr, "%s%s%s: %s\n", name.c_str(), where.empty() ? "" : ":", where.c_str(),
                          explanation.c_str());

@@ -11,7 +11,8 @@
 // in order; text that is left as it is comes back as it was (invalid bytes
 // as U+FFFD); the lost characters are among its U+FFFD; and the repair of
 // the repaired text leaves it as it is, where the text is decided whole (a
-// longer one is decided from samples, which a repair moves). The best three
+// longer one is decided from samples, which a repair moves); the repair is
+// the same when every run goes through the code points. The best three
 // candidates are valid UTF-8 and hold "leave as is".
 #include "fuzz/FuzzCheck.h"
 #include "repair/Repair.h"
@@ -101,6 +102,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Fuzz::Check(covered == text.size(), "the parts do not cover the text", covered);
     Fuzz::Check(anyChain == result.changed(), "the chain disagrees with the parts");
+
+    // The straight way from UTF-8 to UTF-8 gives what the way through the
+    // code points gives, to the last byte, part and lost character.
+    const Result plain = detail::RepairThroughCodePoints(text);
+    Fuzz::Check(plain.text == result.text, "the straight repair differs from the one through code points");
+    Fuzz::Check(plain.lost == result.lost, "the straight repair lost another count", plain.lost);
+    Fuzz::Check(plain.chain == result.chain && plain.parts.size() == result.parts.size(),
+                "the straight repair has other parts", plain.parts.size());
+    for (std::size_t i = 0; i < plain.parts.size(); ++i)
+        Fuzz::Check(plain.parts[i].offset == result.parts[i].offset && plain.parts[i].size == result.parts[i].size &&
+                        plain.parts[i].chain == result.parts[i].chain,
+                    "a part of the straight repair differs", i);
 
     std::size_t inputReplacements = 0;
     if (!result.changed() && ValidUtf8(text, inputReplacements))

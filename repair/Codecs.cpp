@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace Glyphmill::Repair::detail {
@@ -168,18 +169,27 @@ bool UndoLayerDirect(const Layer& layer, std::string_view utf8, std::string& out
     const SinglePage* real = layer.real == Encoding::Utf8 ? nullptr : &Page(layer.real);
     const std::size_t start = out.size();
     const auto* units = reinterpret_cast<const unsigned char*>(utf8.data());
-    // Each character of the input gives at most 3 bytes in a single-byte
-    // real encoding and at most as many bytes as it has in UTF-8.
+    // A character gives one byte in a single-byte real encoding, at most 3
+    // in UTF-8: as many as it has for ASCII, at most one and a half times as
+    // many for the rest, which take 2 bytes or more (the last of a block may
+    // run on past it by up to 3).
     constexpr std::size_t Block = 16 * 1024;
-    const std::size_t growth = real ? 3 : 1;
     for (std::size_t i = 0; i < utf8.size();) {
         const std::size_t end = std::min(utf8.size(), i + Block);
         const std::size_t filled = out.size();
-        out.resize(filled + (end - i + 3) * growth);
+        out.resize(filled + (real ? (end - i) * 3 / 2 + 6 : end - i + 3));
         char* to = out.data() + filled;
         while (i < end) {
             if (units[i] < 0x80) {
-                *to++ = static_cast<char>(units[i++]);
+                // ASCII, the same in every page, eight bytes at a time.
+                std::uint64_t word;
+                while (i + 8 <= end && (std::memcpy(&word, units + i, 8), (word & 0x8080808080808080u) == 0)) {
+                    std::memcpy(to, &word, 8);
+                    to += 8;
+                    i += 8;
+                }
+                if (i < end && units[i] < 0x80)
+                    *to++ = static_cast<char>(units[i++]);
                 continue;
             }
             std::size_t used = 0;

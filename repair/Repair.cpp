@@ -98,6 +98,7 @@ std::size_t LostLimit(std::size_t characters)
 }
 
 struct Scratch {
+    bool direct = true; // runs go straight from UTF-8 to UTF-8 where nothing is lost
     Units units;
     std::u32string points, once, twice;
     std::string middle;
@@ -312,11 +313,11 @@ std::vector<std::size_t> BestPath(const Evaluation& evaluation)
 // characters lost; false, with nothing appended, when chain k does not apply.
 bool RepairRun(std::string_view bytes, std::size_t k, std::string& out, std::size_t& lost, Scratch& scratch)
 {
-    if (k == 0 && detail::IsValidUtf8(bytes)) {
+    if (k == 0 && scratch.direct && detail::IsValidUtf8(bytes)) {
         out.append(bytes);
         return true;
     }
-    if (k != 0) {
+    if (k != 0 && scratch.direct) {
         const Layer layer = Pairs[(k - 1) / 2];
         if (StepsOf(k) == 1 && detail::UndoLayerDirect(layer, bytes, out))
             return true;
@@ -363,17 +364,20 @@ void SetChainOfLargest(Result& result)
         }
 }
 
-// Repairs every piece of text with its chain and sums up the parts.
-// Consecutive pieces of one chain are repaired as one run where that works;
-// where it does not, line by line, and a line that the chain does not apply
-// to stays as it is.
+// Repairs every piece of text with its chain and sums up the parts, in
+// room's memory. Consecutive pieces of one chain are repaired as one run
+// where that works; where it does not, line by line, and a line that the
+// chain does not apply to stays as it is.
 Result Build(std::string_view text, const std::vector<Piece>& pieces, const std::vector<std::size_t>& chains,
-             std::vector<std::size_t>& outputStarts)
+             std::vector<std::size_t>& outputStarts, bool direct, std::string room = std::string())
 {
     constexpr std::size_t RunLimit = 1 << 20;
     Result result;
+    result.text = std::move(room);
+    result.text.clear();
     result.text.reserve(text.size() + text.size() / 8);
     Scratch scratch;
+    scratch.direct = direct;
     std::vector<Piece> lines;
     for (std::size_t first = 0; first < pieces.size();) {
         const std::size_t k = chains[first];
@@ -517,31 +521,46 @@ void Deepen(Result& result, std::vector<std::size_t>& outputStarts, Result& deep
     SetChainOfLargest(result);
 }
 
-} // namespace
-
 // A text garbled more times than one chain undoes is repaired again until
 // nothing changes, so that the repair of a repaired text leaves it as it is.
 // Each round raises the text's score by more than the cost of its steps, so
 // the rounds end; MaxRounds bounds them on garbage all the same. A long text,
 // decided from samples that a round moves, gets one round more at most.
-Result RepairText(std::string_view utf8)
+Result RepairWith(std::string_view utf8, std::string room, bool direct)
 {
     constexpr int MaxRounds = 16;
     const int rounds = utf8.size() <= WholeLimit ? MaxRounds : 2;
     const Decision decision = Decide(utf8);
     std::vector<std::size_t> outputStarts;
-    Result result = Build(utf8, decision.pieces, decision.chains, outputStarts);
+    Result result = Build(utf8, decision.pieces, decision.chains, outputStarts, direct, std::move(room));
     for (int round = 1; round < rounds && result.changed(); ++round) {
         const Decision deeper = Decide(result.text);
         if (!deeper.Changes())
             break;
         std::vector<std::size_t> deeperStarts;
-        Result next = Build(result.text, deeper.pieces, deeper.chains, deeperStarts);
+        Result next = Build(result.text, deeper.pieces, deeper.chains, deeperStarts, direct);
         if (!next.changed())
             break;
         Deepen(result, outputStarts, next, deeperStarts);
     }
     return result;
+}
+
+} // namespace
+
+Result RepairText(std::string_view utf8)
+{
+    return RepairWith(utf8, std::string(), true);
+}
+
+Result RepairText(std::string_view utf8, std::string room)
+{
+    return RepairWith(utf8, std::move(room), true);
+}
+
+Result detail::RepairThroughCodePoints(std::string_view utf8)
+{
+    return RepairWith(utf8, std::string(), false);
 }
 
 Chain DecideChain(std::string_view utf8)
@@ -578,7 +597,7 @@ std::vector<Candidate> Candidates(std::string_view utf8, std::size_t n)
         if (last && !leaveTaken && k != 0)
             continue;
         std::vector<std::size_t> outputStarts;
-        Result result = Build(utf8, runs, std::vector<std::size_t>(runs.size(), k), outputStarts);
+        Result result = Build(utf8, runs, std::vector<std::size_t>(runs.size(), k), outputStarts, true);
         const bool same = std::any_of(candidates.begin(), candidates.end(),
                                       [&](const Candidate& c) { return c.text == result.text; });
         if (same)

@@ -66,6 +66,10 @@ struct Result {
 // lost). A text whose parts were garbled differently is repaired part by
 // part. Correct text comes back unchanged, with an empty chain.
 Result RepairText(std::string_view utf8);
+// The same, with the repaired text written into room's memory where it is
+// large enough (what it holds goes): for a caller that prepares the memory
+// of a long text, which the repair fills in one pass.
+Result RepairText(std::string_view utf8, std::string room);
 
 // The best n candidates for the text as a whole, best first; "leave as is"
 // is always among them.
@@ -84,5 +88,12 @@ std::string DescribeChain(const Chain& chain);
 std::string DescribeChainRu(const Chain& chain);
 // "UTF-8", "Windows-1251", "KOI8-R", "DOS 866", "Mac Cyrillic", "ISO-8859-5", "Windows-1252".
 const char* EncodingName(Encoding encoding);
+
+namespace detail {
+// RepairText with every run taken through its code points, never straight
+// from UTF-8 to UTF-8: the plain way that the fast one must match byte for
+// byte, for the tests and the fuzzer.
+Result RepairThroughCodePoints(std::string_view utf8);
+} // namespace detail
 
 } // namespace Glyphmill::Repair

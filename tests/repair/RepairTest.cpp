@@ -239,6 +239,54 @@ TEST(RepairLongText, IsRepairedWithTheChainOfItsSamples)
     EXPECT_EQ(garbled.substr(result.parts[1].offset, result.parts[1].size), foreign);
 }
 
+void ExpectSameResult(const Result& fast, const Result& plain)
+{
+    EXPECT_EQ(fast.text, plain.text);
+    EXPECT_EQ(fast.lost, plain.lost);
+    EXPECT_EQ(Describe(fast.chain), Describe(plain.chain));
+    ASSERT_EQ(fast.parts.size(), plain.parts.size());
+    for (std::size_t i = 0; i < fast.parts.size(); ++i) {
+        EXPECT_EQ(fast.parts[i].offset, plain.parts[i].offset) << i;
+        EXPECT_EQ(fast.parts[i].size, plain.parts[i].size) << i;
+        EXPECT_EQ(Describe(fast.parts[i].chain), Describe(plain.parts[i].chain)) << i;
+    }
+}
+
+// A long text goes straight from UTF-8 to UTF-8 where it can and through
+// the code points where it cannot; both give the same repair, whatever the
+// garbling and whatever stands in the way: ASCII, a character the shown
+// page lacks, U+FFFD, invalid bytes, a clipboard's lost byte, a line
+// garbled once more.
+TEST(RepairLongText, StraightRepairIsTheRepairThroughCodePoints)
+{
+    const std::string ascii = "if (total > 0) return total; // 42 items, see http://example.org/a?b=c\n";
+    const std::vector<std::string> obstacles = {
+        "Ελληνικά γράμματα\n", "Знак " + Lost + " потерян\n", "Байт \xFF\xC0 испорчен\n",
+        ReplaceAll(*Garble("Спасибо, всё получил, отвечу.\n", {{E::Windows1252, E::Utf8}}), "\xC2\x81", ""),
+        *Garble(*Garble("Второй раз показан как 1251.\n", Utf8As1251), Utf8As1251),
+    };
+    std::string mixed; // every garbling one after another
+    for (const Chain& chain : Garblings()) {
+        SCOPED_TRACE(Describe(chain));
+        std::string garbled;
+        for (std::size_t i = 0; garbled.size() < 36 * 1024; ++i) {
+            if (const auto line = Garble(Sentences[i % Sentences.size()] + "\n", chain))
+                garbled += *line;
+            if (i % 7 == 0)
+                garbled += ascii;
+        }
+        mixed += garbled.substr(0, 8 * 1024);
+        const Result fast = RepairText(garbled);
+        EXPECT_EQ(Describe(fast.chain), Describe(chain));
+        ExpectSameResult(fast, detail::RepairThroughCodePoints(garbled));
+        std::string disturbed = garbled;
+        for (std::size_t k = 0; k < obstacles.size(); ++k)
+            disturbed.insert(disturbed.find('\n', disturbed.size() / (k + 2)) + 1, obstacles[k]);
+        ExpectSameResult(RepairText(disturbed), detail::RepairThroughCodePoints(disturbed));
+    }
+    ExpectSameResult(RepairText(mixed), detail::RepairThroughCodePoints(mixed));
+}
+
 TEST(RepairCandidates, AreRankedDistinctAndKeepLeaveAsIs)
 {
     const std::string sentence = "Встреча переносится на вторник, 14:00.";
