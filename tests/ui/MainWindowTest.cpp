@@ -200,6 +200,27 @@ private slots:
         QCOMPARE(form->windowTitle(), Utf8(RecodeModes[1].caption));
     }
 
+    // Tab leaves the field for the selected mode and Shift+Tab comes back,
+    // neither typing anything; Ctrl+Tab types the tab character.
+    void tabMovesTheFocusAndCtrlTabTypesATab()
+    {
+        form->Memo1->setFocus();
+        QTest::keyClick(form->Memo1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->RG1->item(0)));
+        QTest::keyClick(form->RG1->item(0), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->Memo1));
+        QCOMPARE(form->Memo1->text(), QString());
+
+        QTest::keyClicks(form->Memo1, QStringLiteral("ab"));
+        QTest::keyClick(form->Memo1, Qt::Key_Left);
+        QTest::keyClick(form->Memo1, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(form->Memo1->text(), QStringLiteral("a\tb"));
+        QVERIFY(form->Memo1->hasFocus());
+        // The typed tab is an edit like any other: one undo takes it away.
+        form->Memo1->undo();
+        QCOMPARE(form->Memo1->text(), QStringLiteral("ab"));
+    }
+
     // What each command leaves in the field, on the clipboard and in Unclaimed.
     void commandTable_data()
     {
