@@ -87,6 +87,7 @@ void TForm1::createWidgets()
     Memo1 = new MemoField(Panel1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+    Memo1->setPlaceholderText(Utf8(Texts::FieldPlaceholder));
     connect(Memo1, &MemoField::changed, this, &TForm1::Memo1Change);
     connect(Memo1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         PopupMenu2->popup(Memo1->viewport()->mapToGlobal(pos));

@@ -24,6 +24,10 @@ inline constexpr const char* About = "?";
 inline constexpr const char* AutoRepair = "Исправить автоматически";
 inline constexpr const char* Variants = "Варианты…";
 
+// What the empty field shows until text comes into it.
+inline constexpr const char* FieldPlaceholder =
+    "Скопируйте искажённый текст и нажмите F6 — или выберите вид перекодировки и нажмите F5.";
+
 // The field's context menu.
 inline constexpr const char* PopupRecode = "Взять,перекодировать,вернуть";
 inline constexpr const char* CipherMenu = "Шифровка";

@@ -200,6 +200,17 @@ private slots:
         QCOMPARE(form->windowTitle(), Utf8(RecodeModes[1].caption));
     }
 
+    // The empty field tells a new user what to do: take text with F6 or F5.
+    void emptyFieldSaysWhatToDo()
+    {
+        const QString hint = form->Memo1->placeholderText();
+        QVERIFY(hint.contains(QStringLiteral("F6")));
+        QVERIFY(hint.contains(QStringLiteral("F5")));
+        QVERIFY(hint.contains(QChar(u'к'))); // in Russian, as the rest of the window
+        // A placeholder is no text: nothing to return, nothing unclaimed.
+        QCOMPARE(form->Memo1->lineCount(), 0);
+    }
+
     // Tab leaves the field for the selected mode and Shift+Tab comes back,
     // neither typing anything; Ctrl+Tab types the tab character.
     void tabMovesTheFocusAndCtrlTabTypesATab()
