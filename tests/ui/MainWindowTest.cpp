@@ -1,6 +1,7 @@
 // The main window driven as a user drives it: commands, keys, the mode
 // selector, the close confirmation, the help text, the context menu, and
 // the clipboard exchange with its line breaks and characters.
+#include <QAccessible>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -198,6 +199,27 @@ private slots:
         QTest::keyClick(form->RG1->item(0), Qt::Key_Down);
         QCOMPARE(form->RecodeMode(), 1);
         QCOMPARE(form->windowTitle(), Utf8(RecodeModes[1].caption));
+    }
+
+    // What a screen reader reads out: the modes in words, with their
+    // captions unchanged on screen, and a name and a tooltip for the field
+    // and the help button.
+    void widgetsHaveAccessibleNamesAndTooltips()
+    {
+        for (const RecodeModeInfo& mode : RecodeModes) {
+            QRadioButton* item = form->RG1->item(mode.index);
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(item);
+            QVERIFY(read != nullptr);
+            QCOMPARE(read->text(QAccessible::Name), Utf8(mode.spoken));
+            QVERIFY2(!read->text(QAccessible::Name).contains(QStringLiteral("->")), mode.spoken);
+            QCOMPARE(item->text(), Utf8(mode.item));
+        }
+        for (QWidget* widget : {static_cast<QWidget*>(form->Memo1), static_cast<QWidget*>(form->SpeedButton1)}) {
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(read != nullptr);
+            QVERIFY2(!read->text(QAccessible::Name).isEmpty(), qPrintable(widget->objectName()));
+            QVERIFY2(!widget->toolTip().isEmpty(), qPrintable(widget->objectName()));
+        }
     }
 
     // The empty field tells a new user what to do: take text with F6 or F5.
