@@ -10,6 +10,10 @@ inline constexpr const char* ApplicationTitle = "Glyphmill";
 inline constexpr const char* MainCaption = "Перекодировка текста в Clipboard";
 inline constexpr const char* ModeGroupCaption = "Тип кодировки :  ";
 
+// Standard error, when the program finds no display to open its window on.
+inline constexpr const char* NoDisplay =
+    "glyphmill: нет связи с дисплеем (X11 или Wayland); программа работает только в графическом сеансе";
+
 // The menu bar.
 inline constexpr const char* WorkMenu = "Работа";
 inline constexpr const char* TakeRecodeReturn = "Взять, перекодировать, вернуть";

@@ -14,6 +14,15 @@ printf 'Съешь же этих мягких французских булок,
 iconv -f UTF-8 -t KOI8-R "$work/russian.txt" | iconv -f CP1251 -t UTF-8 >"$work/koi.txt"
 printf '\x89PNG\r\n\x1a\n' >"$work/picture.png"
 
+case="no display"; ok=1
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" >"$work/out.txt" 2>"$work/err.txt"
+status=$?
+[[ $status == 1 ]] || fail "exit status $status"
+[[ $(wc -l <"$work/err.txt") == 1 ]] || fail "standard error: $(head -c 600 "$work/err.txt")"
+grep -q 'дисплеем' "$work/err.txt" || fail "the line does not name the display: $(cat "$work/err.txt")"
+[[ -s $work/out.txt ]] && fail "standard output: $(head -c 200 "$work/out.txt")"
+finish_case
+
 case="F5 on KOI8-R text with CR LF breaks"; ok=1
 own_clipboard "$work/koi.txt"
 start_program
