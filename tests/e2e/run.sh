@@ -64,4 +64,58 @@ until_ok 10 clipboard_is "$work/russian.txt" || fail "field after the picture: $
 closes_without_asking
 finish_case
 
+printf 'РџСЂРёРІРµС‚, РєР°Рє РґРµР»Р°?' >"$work/mojibake.txt"
+printf 'Привет, как дела?' >"$work/hello.txt"
+
+case="F6 on UTF-8 read as Windows-1251"; ok=1
+own_clipboard "$work/mojibake.txt"
+start_program
+key "$window" F6
+until_ok 10 clipboard_is "$work/hello.txt" || fail "clipboard: $(clipboard)"
+closes_without_asking
+finish_case
+
+case="F6 on correct text leaves the clipboard alone"; ok=1
+own_clipboard "$work/hello.txt"
+start_program
+key "$window" F6
+sleep 0.5
+clipboard_is "$work/hello.txt" || fail "clipboard: $(clipboard)"
+# The owner still holds it: the program did not take the clipboard over.
+kill -0 "$owner" 2>/dev/null || fail "the clipboard's owner lost it"
+closes_without_asking
+finish_case
+
+case="an owner offering only text/plain;charset=utf-8"; ok=1
+own_clipboard "$work/koi.txt" 'text/plain;charset=utf-8'
+start_program
+key "$window" F5
+until_ok 10 clipboard_is "$work/russian.txt" || fail "clipboard: $(clipboard | od -c | head -n 3)"
+no_box Information || fail "the program said the clipboard holds no text"
+closes_without_asking
+finish_case
+
+# What is typed after Tab goes to the mode selector, not into the field;
+# Shift+Tab comes back to the field, where Ctrl+Tab types a tab.
+typed() { xdotool windowfocus --sync "$window" && xdotool type "$1"; }
+case="Tab moves the focus out of the field and back"; ok=1
+printf 'abc' >"$work/abc.txt"
+own_clipboard "$work/abc.txt"
+start_program
+key "$window" F8
+key "$window" ctrl+End
+key "$window" Tab
+typed x
+key "$window" F7
+until_ok 10 clipboard_is "$work/abc.txt" || fail "after Tab: $(clipboard)"
+key "$window" shift+Tab
+key "$window" ctrl+End # F7 left the whole text selected
+typed y
+key "$window" ctrl+Tab
+key "$window" F7
+printf 'abcy\t' >"$work/abcy.txt"
+until_ok 10 clipboard_is "$work/abcy.txt" || fail "after Shift+Tab: $(clipboard | od -c | head -n 2)"
+closes_without_asking
+finish_case
+
 e2e_summary e2e
