@@ -25,6 +25,7 @@ usr=$root/usr
 expected='bin/glyphmill
 bin/glyphmill-recode
 share/applications/glyphmill.desktop
+share/doc/glyphmill/copyright
 share/icons/hicolor/32x32/apps/glyphmill.png
 share/icons/hicolor/scalable/apps/glyphmill.svg
 share/man/man1/glyphmill-recode.1.gz
@@ -50,6 +51,16 @@ metainfo=$usr/share/metainfo/org.example.Glyphmill.metainfo.xml
 grep -q '<launchable type="desktop-id">glyphmill.desktop</launchable>' "$metainfo" ||
     fail "the metainfo does not launch glyphmill.desktop"
 grep -q "<binary>$exec_name</binary>" "$metainfo" || fail "the metainfo does not provide $exec_name"
+
+# The copyright file is machine-readable and carries the licence of LICENSE,
+# word for word.
+copyright=$usr/share/doc/glyphmill/copyright
+head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "copyright: not in the machine-readable format"
+grep -qx 'License: MIT' "$copyright" || fail "copyright: no License: MIT"
+grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metainfo does not name the MIT licence"
+licence_text=$(awk 'n == 2 { sub(/^ /, ""); if ($0 == ".") $0 = ""; print } /^License: MIT$/ { n++ }' "$copyright")
+[[ $licence_text == "$(tail -n +5 "$source_dir/LICENSE")" ]] || fail "copyright: the licence text differs from LICENSE"
 
 # The PNG icon is the XPM picture: 32 × 32, transparent exactly where the XPM
 # has its colour "None" (the blank).
