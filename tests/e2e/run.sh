@@ -118,4 +118,23 @@ until_ok 10 clipboard_is "$work/abcy.txt" || fail "after Shift+Tab: $(clipboard 
 closes_without_asking
 finish_case
 
+# The README's before/after rows for F6, in both languages, each through the
+# program: the garbled text on the clipboard, F6, the repaired text back.
+case="the README's F6 rows"; ok=1
+readme=$(dirname "$0")/../../README.md
+rows=$(sed -n 's/^| F6 | [^|]* | `\(.*\)` | `\(.*\)` |$/\1\t\2/p' "$readme" | sort -u)
+[[ $(wc -l <<<"$rows") -ge 3 ]] || fail "the README has too few F6 rows: $rows"
+: >"$work/empty.txt"
+own_clipboard "$work/empty.txt"
+start_program
+while IFS=$'\t' read -r garbled repaired; do
+    printf '%s' "$garbled" >"$work/garbled.txt"
+    printf '%s' "$repaired" >"$work/repaired.txt"
+    own_clipboard "$work/garbled.txt"
+    key "$window" F6
+    until_ok 10 clipboard_is "$work/repaired.txt" || fail "$garbled: $(clipboard)"
+done <<<"$rows"
+closes_without_asking
+finish_case
+
 e2e_summary e2e
