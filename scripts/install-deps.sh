@@ -23,6 +23,8 @@ packages=(
     weston wl-clipboard
     # the desktop files: the icon's PNG, their validators, the manual pages; the Debian package
     netpbm desktop-file-utils appstream man-db dpkg-dev
+    # the icon's other hicolor sizes, drawn from its SVG
+    librsvg2-bin
     # the fuzzers: clang with libFuzzer and the sanitizers' run-time, and
     # llvm-symbolizer for readable stack traces
     clang libclang-rt-14-dev llvm
