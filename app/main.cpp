@@ -1,7 +1,10 @@
 #include <QApplication>
 
+#include <memory>
+
 #include "app/CloseOnSignals.h"
 #include "app/Startup.h"
+#include "app/StartupGuard.h"
 
 int main(int argc, char* argv[])
 {
@@ -12,7 +15,9 @@ int main(int argc, char* argv[])
     if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:runtime=yes");
 
+    auto guard = std::make_unique<StartupGuard>();
     QApplication app(argc, argv);
+    guard.reset();
     QApplication::setApplicationName(QStringLiteral("glyphmill"));
     QGuiApplication::setDesktopFileName(QStringLiteral("glyphmill"));
 

@@ -2,8 +2,9 @@
 # Installs a build tree into a scratch folder, as the Debian package does
 # (prefix /usr), and checks what a desktop will find there: exactly the
 # expected files, a menu entry and metainfo that name the installed program
-# and icon, a 32 × 32 icon with the picture's transparency, and manual pages
-# that man renders without a warning.
+# and icon, the icon in every usual hicolor size (the 32 × 32 one with the
+# picture's transparency), and manual pages that man renders without a
+# warning.
 #
 # Usage: data/check-install.sh BUILD-DIR
 set -uo pipefail
@@ -25,7 +26,15 @@ usr=$root/usr
 expected='bin/glyphmill
 bin/glyphmill-recode
 share/applications/glyphmill.desktop
+share/doc/glyphmill/copyright
+share/icons/hicolor/128x128/apps/glyphmill.png
+share/icons/hicolor/16x16/apps/glyphmill.png
+share/icons/hicolor/22x22/apps/glyphmill.png
+share/icons/hicolor/24x24/apps/glyphmill.png
+share/icons/hicolor/256x256/apps/glyphmill.png
 share/icons/hicolor/32x32/apps/glyphmill.png
+share/icons/hicolor/48x48/apps/glyphmill.png
+share/icons/hicolor/64x64/apps/glyphmill.png
 share/icons/hicolor/scalable/apps/glyphmill.svg
 share/man/man1/glyphmill-recode.1.gz
 share/man/man1/glyphmill.1.gz
@@ -41,15 +50,35 @@ desktop=$usr/share/applications/glyphmill.desktop
 exec_name=$(sed -n 's/^Exec=//p' "$desktop")
 icon_name=$(sed -n 's/^Icon=//p' "$desktop")
 [[ -x $usr/bin/$exec_name ]] || fail "Exec=$exec_name is not an installed program"
-for size in 32x32/apps/$icon_name.png scalable/apps/$icon_name.svg; do
-    [[ -f $usr/share/icons/hicolor/$size ]] || fail "Icon=$icon_name: no hicolor/$size"
+for size in 16 22 24 32 48 64 128 256; do
+    png=$usr/share/icons/hicolor/${size}x$size/apps/$icon_name.png
+    if [[ ! -f $png ]]; then
+        fail "Icon=$icon_name: no hicolor/${size}x$size"
+        continue
+    fi
+    # Each size is drawn at its size, with transparency.
+    header=$(pngtopam -alphapam "$png" | head -c 200 | tr -d '\0')
+    for field in "WIDTH $size" "HEIGHT $size" 'TUPLTYPE RGB_ALPHA'; do
+        grep -qx "$field" <<<"$header" || fail "icon ${size}x$size: no '$field'"
+    done
 done
+[[ -f $usr/share/icons/hicolor/scalable/apps/$icon_name.svg ]] || fail "Icon=$icon_name: no hicolor/scalable"
 
 # The metainfo names the installed menu entry and program.
 metainfo=$usr/share/metainfo/org.example.Glyphmill.metainfo.xml
 grep -q '<launchable type="desktop-id">glyphmill.desktop</launchable>' "$metainfo" ||
     fail "the metainfo does not launch glyphmill.desktop"
 grep -q "<binary>$exec_name</binary>" "$metainfo" || fail "the metainfo does not provide $exec_name"
+
+# The copyright file is machine-readable and carries the licence of LICENSE,
+# word for word.
+copyright=$usr/share/doc/glyphmill/copyright
+head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "copyright: not in the machine-readable format"
+grep -qx 'License: MIT' "$copyright" || fail "copyright: no License: MIT"
+grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metainfo does not name the MIT licence"
+licence_text=$(awk 'n == 2 { sub(/^ /, ""); if ($0 == ".") $0 = ""; print } /^License: MIT$/ { n++ }' "$copyright")
+[[ $licence_text == "$(tail -n +5 "$source_dir/LICENSE")" ]] || fail "copyright: the licence text differs from LICENSE"
 
 # The PNG icon is the XPM picture: 32 × 32, transparent exactly where the XPM
 # has its colour "None" (the blank).

@@ -15,12 +15,16 @@ packages=(
     qt6-qpa-plugins qt6-wayland fonts-dejavu-core
     # the end-to-end test and the screenshots: an X server, another clipboard owner, keys from outside, the cursor shown
     xvfb xauth xclip xdotool x11-utils libx11-dev
+    # the accessibility test: a session bus, the AT-SPI bus and registry, a client reading the tree
+    dbus-daemon at-spi2-core python3-pyatspi
     # the security test: the program's system calls, and the process under the tracer
     strace procps
     # the Wayland smoke test: a compositor and another clipboard owner
     weston wl-clipboard
     # the desktop files: the icon's PNG, their validators, the manual pages; the Debian package
     netpbm desktop-file-utils appstream man-db dpkg-dev
+    # the icon's other hicolor sizes, drawn from its SVG
+    librsvg2-bin
     # the fuzzers: clang with libFuzzer and the sanitizers' run-time, and
     # llvm-symbolizer for readable stack traces
     clang libclang-rt-14-dev llvm

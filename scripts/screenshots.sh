@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots of the built program under a virtual X
-# server: the main window with Russian text in it, and the About box.
+# server: the main window with Russian text in it, after F5 and after F6, the
+# repair variants, and the About box.
 # Usage: scripts/screenshots.sh [PROGRAM]   (default build/default/app/glyphmill)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,10 +30,31 @@ sleep 1
 mkdir -p docs
 import -window "$window" docs/main-window.png
 
+# UTF-8 text read as Windows-1251, for F6 to repair, and then the variants
+# for the same text.
+own_utf8_as_1251() {
+    printf 'Ёжик пошёл в «Магазин» № 3.\nТекст в UTF-8, прочитанный как Windows-1251:\nF6 находит, как он искажён, и исправляет.\n' |
+        python3 -c 'import sys; sys.stdout.write(sys.stdin.read().encode().decode("cp1251", "replace"))' |
+        xclip -selection clipboard -quiet -i >/dev/null 2>&1 &
+    owner=$!
+    sleep 0.5
+}
+own_utf8_as_1251
+xdotool windowfocus --sync "$window" && xdotool key F6
+sleep 1
+import -window "$window" docs/auto-repair.png
+own_utf8_as_1251
+xdotool windowfocus --sync "$window" && xdotool key shift+F6
+variants=$(timeout 10 xdotool search --all --sync --onlyvisible --pid "$app" --name 'Варианты' | head -n 1)
+sleep 0.5
+import -window "$variants" docs/variants.png
+xdotool windowfocus --sync "$variants" && xdotool key Escape
+sleep 0.5
+
 # "?" stands right of "Работа" in the menu bar.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove --window "$window" 75 10 click 1
 about=$(timeout 10 xdotool search --all --sync --onlyvisible --pid "$app" --name 'Краткая' | head -n 1)
 sleep 0.5
 import -window "$about" docs/about-box.png
-echo "docs/main-window.png, docs/about-box.png"
+echo "docs/main-window.png, docs/auto-repair.png, docs/variants.png, docs/about-box.png"

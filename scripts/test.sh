@@ -21,6 +21,7 @@ bash tests/e2e/clipboard-read.sh build/default/app/glyphmill build/default/tests
 bash tests/e2e/clipboard-read.sh build/asan/app/glyphmill build/asan/tests/e2e/wm-delete
 bash tests/e2e/security.sh build/default/app/glyphmill build/default/tests/e2e/wm-delete
 bash tests/e2e/signals.sh build/default/app/glyphmill build/default/tests/e2e/wm-delete
+bash tests/e2e/accessibility.sh build/default/app/glyphmill build/default/tests/e2e/wm-delete
 bash tests/cli/clipboard-x11.sh build/default/cli/glyphmill-recode
 bash fuzz/run.sh
 

@@ -76,6 +76,8 @@ void TForm1::createWidgets()
         items << Utf8(mode.item);
     RG1 = new RadioGroup(Utf8(Texts::ModeGroupCaption), items, 3, 0);
     RG1->setObjectName(QStringLiteral("RG1"));
+    for (const RecodeModeInfo& mode : RecodeModes)
+        RG1->item(mode.index)->setAccessibleName(Utf8(mode.spoken));
     RG1->setFixedHeight(std::max(ModeGroupHeight, RG1->sizeHint().height()));
     connect(RG1, &RadioGroup::clicked, this, &TForm1::RG1Click);
 
@@ -87,6 +89,9 @@ void TForm1::createWidgets()
     Memo1 = new MemoField(Panel1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+    Memo1->setPlaceholderText(Utf8(Texts::FieldPlaceholder));
+    Memo1->setAccessibleName(Utf8(Texts::FieldName));
+    Memo1->setToolTip(Utf8(Texts::FieldTip));
     connect(Memo1, &MemoField::changed, this, &TForm1::Memo1Change);
     connect(Memo1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         PopupMenu2->popup(Memo1->viewport()->mapToGlobal(pos));
@@ -101,6 +106,8 @@ void TForm1::createWidgets()
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setGeometry(HelpButtonGeometry);
     SpeedButton1->setAutoRaise(true);
+    SpeedButton1->setAccessibleName(Utf8(Texts::HelpButtonName));
+    SpeedButton1->setToolTip(Utf8(Texts::HelpButtonTip));
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
     SpeedButton1->setIcon(Pictures::HelpGlyph());
     SpeedButton1->setIconSize(QSize(16, 16));

@@ -1,6 +1,7 @@
 #include "ui/MemoField.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QStyleHints>
 #include <QScrollBar>
@@ -147,6 +148,7 @@ MemoField::MemoField(QWidget* parent)
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setTabChangesFocus(true);
     // Cyrillic and Latin text needs no shaping; skipping it makes laying out
     // a line a quarter cheaper, and a long line is laid out whole on every edit.
     QFont plain = font();
@@ -523,6 +525,16 @@ void MemoField::steadyCaretInLongLines()
     static const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
     const bool longLine = textCursor().block().length() > LongLine;
     QGuiApplication::styleHints()->setCursorFlashTime(longLine ? 0 : flashTime);
+}
+
+void MemoField::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier) {
+        insertPlainText(QStringLiteral("\t"));
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 QMimeData* MemoField::createMimeDataFromSelection() const

@@ -115,6 +115,9 @@ public:
     };
 
 protected:
+    // Tab and Shift+Tab move the focus along the window's tab order; Ctrl+Tab
+    // types the tab character that Tab no longer types.
+    void keyPressEvent(QKeyEvent* event) override;
     // The field's own cut, copy and paste keep the line breaks too, and put
     // plain text only on the clipboard.
     QMimeData* createMimeDataFromSelection() const override;

@@ -13,6 +13,7 @@ namespace Glyphmill {
 struct RecodeModeInfo {
     int index;               // the selector's item index
     const char* item;        // the selector's item caption (UTF-8)
+    const char* spoken;      // the item's accessible name, in words, for screen readers
     const char* caption;     // the main window's caption after choosing the mode
     const char* title;       // the application title after choosing the mode
     void (*convert)(std::string&);

@@ -10,6 +10,10 @@ inline constexpr const char* ApplicationTitle = "Glyphmill";
 inline constexpr const char* MainCaption = "Перекодировка текста в Clipboard";
 inline constexpr const char* ModeGroupCaption = "Тип кодировки :  ";
 
+// Standard error, when the program finds no display to open its window on.
+inline constexpr const char* NoDisplay =
+    "glyphmill: нет связи с дисплеем (X11 или Wayland); программа работает только в графическом сеансе";
+
 // The menu bar.
 inline constexpr const char* WorkMenu = "Работа";
 inline constexpr const char* TakeRecodeReturn = "Взять, перекодировать, вернуть";
@@ -23,6 +27,16 @@ inline constexpr const char* About = "?";
 // The automatic repair, at the end of "Работа".
 inline constexpr const char* AutoRepair = "Исправить автоматически";
 inline constexpr const char* Variants = "Варианты…";
+
+// What the empty field shows until text comes into it.
+inline constexpr const char* FieldPlaceholder =
+    "Скопируйте искажённый текст и нажмите F6 — или выберите вид перекодировки и нажмите F5.";
+
+// Tooltips and the names a screen reader reads out.
+inline constexpr const char* FieldName = "Текст";
+inline constexpr const char* FieldTip = "Текст из буфера обмена: F5, F6 или F8 берут его сюда, F7 возвращает";
+inline constexpr const char* HelpButtonName = "Справка";
+inline constexpr const char* HelpButtonTip = "Справка: пример для шифровки — в поле";
 
 // The field's context menu.
 inline constexpr const char* PopupRecode = "Взять,перекодировать,вернуть";

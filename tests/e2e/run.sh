@@ -14,6 +14,15 @@ printf 'Съешь же этих мягких французских булок,
 iconv -f UTF-8 -t KOI8-R "$work/russian.txt" | iconv -f CP1251 -t UTF-8 >"$work/koi.txt"
 printf '\x89PNG\r\n\x1a\n' >"$work/picture.png"
 
+case="no display"; ok=1
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" >"$work/out.txt" 2>"$work/err.txt"
+status=$?
+[[ $status == 1 ]] || fail "exit status $status"
+[[ $(wc -l <"$work/err.txt") == 1 ]] || fail "standard error: $(head -c 600 "$work/err.txt")"
+grep -q 'дисплеем' "$work/err.txt" || fail "the line does not name the display: $(cat "$work/err.txt")"
+[[ -s $work/out.txt ]] && fail "standard output: $(head -c 200 "$work/out.txt")"
+finish_case
+
 case="F5 on KOI8-R text with CR LF breaks"; ok=1
 own_clipboard "$work/koi.txt"
 start_program
@@ -52,6 +61,79 @@ kill -0 "$app" 2>/dev/null || fail "the program ended on Esc"
 # The field still holds the text that F8 took and recoded.
 key "$window" F7
 until_ok 10 clipboard_is "$work/russian.txt" || fail "field after the picture: $(clipboard | od -c | head -n 3)"
+closes_without_asking
+finish_case
+
+printf 'РџСЂРёРІРµС‚, РєР°Рє РґРµР»Р°?' >"$work/mojibake.txt"
+printf 'Привет, как дела?' >"$work/hello.txt"
+
+case="F6 on UTF-8 read as Windows-1251"; ok=1
+own_clipboard "$work/mojibake.txt"
+start_program
+key "$window" F6
+until_ok 10 clipboard_is "$work/hello.txt" || fail "clipboard: $(clipboard)"
+closes_without_asking
+finish_case
+
+case="F6 on correct text leaves the clipboard alone"; ok=1
+own_clipboard "$work/hello.txt"
+start_program
+key "$window" F6
+sleep 0.5
+clipboard_is "$work/hello.txt" || fail "clipboard: $(clipboard)"
+# The owner still holds it: the program did not take the clipboard over.
+kill -0 "$owner" 2>/dev/null || fail "the clipboard's owner lost it"
+closes_without_asking
+finish_case
+
+case="an owner offering only text/plain;charset=utf-8"; ok=1
+own_clipboard "$work/koi.txt" 'text/plain;charset=utf-8'
+start_program
+key "$window" F5
+until_ok 10 clipboard_is "$work/russian.txt" || fail "clipboard: $(clipboard | od -c | head -n 3)"
+no_box Information || fail "the program said the clipboard holds no text"
+closes_without_asking
+finish_case
+
+# What is typed after Tab goes to the mode selector, not into the field;
+# Shift+Tab comes back to the field, where Ctrl+Tab types a tab.
+typed() { xdotool windowfocus --sync "$window" && xdotool type "$1"; }
+case="Tab moves the focus out of the field and back"; ok=1
+printf 'abc' >"$work/abc.txt"
+own_clipboard "$work/abc.txt"
+start_program
+key "$window" F8
+key "$window" ctrl+End
+key "$window" Tab
+typed x
+key "$window" F7
+until_ok 10 clipboard_is "$work/abc.txt" || fail "after Tab: $(clipboard)"
+key "$window" shift+Tab
+key "$window" ctrl+End # F7 left the whole text selected
+typed y
+key "$window" ctrl+Tab
+key "$window" F7
+printf 'abcy\t' >"$work/abcy.txt"
+until_ok 10 clipboard_is "$work/abcy.txt" || fail "after Shift+Tab: $(clipboard | od -c | head -n 2)"
+closes_without_asking
+finish_case
+
+# The README's before/after rows for F6, in both languages, each through the
+# program: the garbled text on the clipboard, F6, the repaired text back.
+case="the README's F6 rows"; ok=1
+readme=$(dirname "$0")/../../README.md
+rows=$(sed -n 's/^| F6 | [^|]* | `\(.*\)` | `\(.*\)` |$/\1\t\2/p' "$readme" | sort -u)
+[[ $(wc -l <<<"$rows") -ge 3 ]] || fail "the README has too few F6 rows: $rows"
+: >"$work/empty.txt"
+own_clipboard "$work/empty.txt"
+start_program
+while IFS=$'\t' read -r garbled repaired; do
+    printf '%s' "$garbled" >"$work/garbled.txt"
+    printf '%s' "$repaired" >"$work/repaired.txt"
+    own_clipboard "$work/garbled.txt"
+    key "$window" F6
+    until_ok 10 clipboard_is "$work/repaired.txt" || fail "$garbled: $(clipboard)"
+done <<<"$rows"
 closes_without_asking
 finish_case
 

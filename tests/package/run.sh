@@ -39,6 +39,9 @@ for program in glyphmill glyphmill-recode; do
 done
 [[ $(/usr/bin/glyphmill-recode --version) == "glyphmill-recode (Glyphmill) $version" ]] ||
     fail "glyphmill-recode --version: $(/usr/bin/glyphmill-recode --version)"
+# The licence, where Debian keeps it, in the machine-readable format.
+grep -qx 'License: MIT' /usr/share/doc/glyphmill/copyright 2>/dev/null ||
+    fail "/usr/share/doc/glyphmill/copyright does not give the MIT licence"
 for plugin in libqxcb.so libqwayland-generic.so; do
     [[ -n $(find /usr/lib/*/qt6/plugins/platforms -name "$plugin" 2>/dev/null) ]] ||
         fail "Qt platform plugin $plugin is not installed"

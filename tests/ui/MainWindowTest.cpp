@@ -1,6 +1,7 @@
 // The main window driven as a user drives it: commands, keys, the mode
 // selector, the close confirmation, the help text, the context menu, and
 // the clipboard exchange with its line breaks and characters.
+#include <QAccessible>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -198,6 +199,59 @@ private slots:
         QTest::keyClick(form->RG1->item(0), Qt::Key_Down);
         QCOMPARE(form->RecodeMode(), 1);
         QCOMPARE(form->windowTitle(), Utf8(RecodeModes[1].caption));
+    }
+
+    // What a screen reader reads out: the modes in words, with their
+    // captions unchanged on screen, and a name and a tooltip for the field
+    // and the help button.
+    void widgetsHaveAccessibleNamesAndTooltips()
+    {
+        for (const RecodeModeInfo& mode : RecodeModes) {
+            QRadioButton* item = form->RG1->item(mode.index);
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(item);
+            QVERIFY(read != nullptr);
+            QCOMPARE(read->text(QAccessible::Name), Utf8(mode.spoken));
+            QVERIFY2(!read->text(QAccessible::Name).contains(QStringLiteral("->")), mode.spoken);
+            QCOMPARE(item->text(), Utf8(mode.item));
+        }
+        for (QWidget* widget : {static_cast<QWidget*>(form->Memo1), static_cast<QWidget*>(form->SpeedButton1)}) {
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(read != nullptr);
+            QVERIFY2(!read->text(QAccessible::Name).isEmpty(), qPrintable(widget->objectName()));
+            QVERIFY2(!widget->toolTip().isEmpty(), qPrintable(widget->objectName()));
+        }
+    }
+
+    // The empty field tells a new user what to do: take text with F6 or F5.
+    void emptyFieldSaysWhatToDo()
+    {
+        const QString hint = form->Memo1->placeholderText();
+        QVERIFY(hint.contains(QStringLiteral("F6")));
+        QVERIFY(hint.contains(QStringLiteral("F5")));
+        QVERIFY(hint.contains(QChar(u'к'))); // in Russian, as the rest of the window
+        // A placeholder is no text: nothing to return, nothing unclaimed.
+        QCOMPARE(form->Memo1->lineCount(), 0);
+    }
+
+    // Tab leaves the field for the selected mode and Shift+Tab comes back,
+    // neither typing anything; Ctrl+Tab types the tab character.
+    void tabMovesTheFocusAndCtrlTabTypesATab()
+    {
+        form->Memo1->setFocus();
+        QTest::keyClick(form->Memo1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->RG1->item(0)));
+        QTest::keyClick(form->RG1->item(0), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->Memo1));
+        QCOMPARE(form->Memo1->text(), QString());
+
+        QTest::keyClicks(form->Memo1, QStringLiteral("ab"));
+        QTest::keyClick(form->Memo1, Qt::Key_Left);
+        QTest::keyClick(form->Memo1, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(form->Memo1->text(), QStringLiteral("a\tb"));
+        QVERIFY(form->Memo1->hasFocus());
+        // The typed tab is an edit like any other: one undo takes it away.
+        form->Memo1->undo();
+        QCOMPARE(form->Memo1->text(), QStringLiteral("ab"));
     }
 
     // What each command leaves in the field, on the clipboard and in Unclaimed.

@@ -13,22 +13,23 @@ using Glyphmill::RecodeModes;
 TEST(RecodeModes, TextsAreExactlyTheWindowsOwn)
 {
     struct Texts {
-        std::string item, caption, title;
+        std::string item, spoken, caption, title;
     };
     const std::vector<Texts> expected = {
-        {"KOI8-R  ->  Windows", "Перекодировка текста в Clipboard (KOI8-R  ->  WIN)",
+        {"KOI8-R  ->  Windows", "из KOI8-R в Windows", "Перекодировка текста в Clipboard (KOI8-R  ->  WIN)",
          "KOI8-R  ->  WIN"},
-        {"Windows -> KOI8-R", "Перекодировка текста в Clipboard (WIN  ->  KOI8-R  )",
+        {"Windows -> KOI8-R", "из Windows в KOI8-R", "Перекодировка текста в Clipboard (WIN  ->  KOI8-R  )",
          "WIN  ->  KOI8-R"},
-        {"Windows -> DOS", "Перекодировка текста в Clipboard (WIN  ->  DOS  )", "WIN  ->  DOS"},
-        {"DOS -> Windows", "Перекодировка текста в Clipboard (DOS  ->  WIN  )", "DOS  ->  WIN"},
-        {"Windows->\"Птичий\"", "Перекодировка текста в Clipboard (WIN  ->  \"Птичий\"  )",
+        {"Windows -> DOS", "из Windows в DOS", "Перекодировка текста в Clipboard (WIN  ->  DOS  )", "WIN  ->  DOS"},
+        {"DOS -> Windows", "из DOS в Windows", "Перекодировка текста в Clipboard (DOS  ->  WIN  )", "DOS  ->  WIN"},
+        {"Windows->\"Птичий\"", "из Windows в «Птичий»", "Перекодировка текста в Clipboard (WIN  ->  \"Птичий\"  )",
          "WIN  ->  \"Птичий\""},
     };
     ASSERT_EQ(RecodeModes.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(RecodeModes[i].index, static_cast<int>(i));
         EXPECT_EQ(RecodeModes[i].item, expected[i].item) << i;
+        EXPECT_EQ(RecodeModes[i].spoken, expected[i].spoken) << i;
         EXPECT_EQ(RecodeModes[i].caption, expected[i].caption) << i;
         EXPECT_EQ(RecodeModes[i].title, expected[i].title) << i;
     }
