@@ -8,10 +8,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QSessionManager>
 #include <QToolButton>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 #include "conversions/Cipher.h"
 #include "ui/About.h"
@@ -165,6 +168,19 @@ void TForm1::createActions()
     N7 = action("N7", Texts::About, {}, &TForm1::N7Click);
     N18 = action("N18", Texts::AutoRepair, Qt::Key_F6, &TForm1::N18Click);
     N19 = action("N19", Texts::Variants, Qt::SHIFT | Qt::Key_F6, &TForm1::N19Click);
+
+    // Undo and redo of the field, like the function keys, wherever the focus
+    // is in the window (the field handles them itself while it has the focus).
+    for (const auto& [name, keys, edit] :
+         {std::tuple{"undoField", QKeySequence::Undo, &QPlainTextEdit::undo},
+          std::tuple{"redoField", QKeySequence::Redo, &QPlainTextEdit::redo}}) {
+        auto* a = new QAction(this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, Memo1, edit);
+        addAction(a);
+    }
 
     N13 = action("N13", Texts::PopupRecode, {}, &TForm1::KOI8RWINDOWS1Click);
     N16 = action("N16", Texts::Encrypt, {}, &TForm1::N16Click);

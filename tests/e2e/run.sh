@@ -137,4 +137,68 @@ done <<<"$rows"
 closes_without_asking
 finish_case
 
+# The README's rows for the five conversions, in both languages, each
+# through the program: the mode chosen with the keys from the field (Tab,
+# then arrows over the selector's columns: 0 1 | 2 3 | 4), the text on the
+# clipboard, F5, the result back. Also the examples beside the table: Ё
+# kept by the code pages, the transliteration's letters.
+mode_keys() { # LABEL: the arrow keys from the first mode to it
+    case $1 in
+    'KOI8-R -> Windows') ;;
+    'Windows -> KOI8-R') echo Down ;;
+    'Windows -> DOS') echo Right ;;
+    'DOS -> Windows') echo Right Down ;;
+    'Windows->"Птичий"') echo Right Right ;;
+    *) return 1 ;;
+    esac
+}
+f5_in_mode() { # LABEL BEFORE AFTER
+    printf '%s' "$2" >"$work/before.txt"
+    printf '%s' "$3" >"$work/after.txt"
+    own_clipboard "$work/before.txt"
+    start_program
+    key "$window" Tab
+    local k
+    for k in $(mode_keys "$1"); do key "$window" "$k"; done
+    key "$window" F5
+    until_ok 10 clipboard_is "$work/after.txt" || fail "$1 on $2: $(clipboard)"
+    closes_without_asking
+}
+case="the README's rows for the five conversions"; ok=1
+rows=$(sed -n 's/^| \([^|]*[^ |]\) | [^|]* | `\([^`]*\)` | `\{1,2\}\([^`].*[^`]\)`\{1,2\} |$/\1\t\2\t\3/p' "$readme" \
+    | grep -v '^F6' | sort -u)
+[[ $(wc -l <<<"$rows") -eq 5 ]] || fail "the README's conversion rows: $rows"
+while IFS=$'\t' read -r label before after; do
+    mode_keys "$label" >/dev/null || { fail "no mode for $label"; continue; }
+    f5_in_mode "$label" "$before" "$after"
+done <<<"$rows"
+f5_in_mode 'KOI8-R -> Windows' 'іМЛБ, ЈЦ' 'ілка, Јж'
+f5_in_mode 'Windows->"Птичий"' 'Ёлка, ОБЪЯВЛЕНИЕ, Подъезд, Мышь' 'Elka, OB`JaVLENIE, Pod`ezd, Mish'
+finish_case
+
+# The README's recipe for the wrong conversion: F8 leaves the original on
+# the clipboard, so choosing the right one and pressing F5 repairs it; and
+# Ctrl+Z after F8 takes the field back to what it held before the take.
+case="the README's recipe: F8 in the wrong mode, then the right one and F5; Ctrl+Z after F8"; ok=1
+printf 'Проверьте дискету в дисководе B:' >"$work/dos.expected"
+iconv -f UTF-8 -t CP866 "$work/dos.expected" | iconv -f CP1251 -t UTF-8 >"$work/dos.txt"
+own_clipboard "$work/dos.txt"
+start_program
+key "$window" F8
+sleep 0.5
+clipboard_is "$work/dos.txt" || fail "F8 changed the clipboard: $(clipboard)"
+key "$window" Tab
+key "$window" Right
+key "$window" Down
+key "$window" F5
+until_ok 10 clipboard_is "$work/dos.expected" || fail "F5 in DOS -> Windows: $(clipboard)"
+own_clipboard "$work/koi.txt"
+key "$window" F8
+key "$window" ctrl+z
+key "$window" F7
+until_ok 10 bash -c "! kill -0 $owner 2>/dev/null" || fail "F7 did not take the clipboard"
+until_ok 10 clipboard_is "$work/dos.expected" || fail "Ctrl+Z after F8 left: $(clipboard | head -c 100)"
+closes_without_asking
+finish_case
+
 e2e_summary e2e
