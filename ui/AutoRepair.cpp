@@ -7,9 +7,6 @@
 namespace Glyphmill::AutoRepair {
 namespace {
 
-// How much of a text the guard judges.
-constexpr qsizetype JudgedCharacters = 16 * 1024;
-
 std::string ToUtf8(QStringView text)
 {
     const QByteArray bytes = text.toUtf8();

@@ -32,8 +32,10 @@ QString Status(const Repair::Chain& chain, std::size_t lost);
 // The chain in words for a list, capitalised: "Оставить как есть" for none.
 QString ChainCaption(const Repair::Chain& chain);
 
-// Whether the engine judges text to be garbled; decided on a bounded
-// beginning of it, so that it costs the same on any size.
+// How much of a text LooksGarbled judges: its beginning, so that judging
+// costs the same on any size.
+inline constexpr int JudgedCharacters = 16 * 1024;
+// Whether the engine judges the beginning of text to be garbled.
 bool LooksGarbled(QStringView text);
 
 } // namespace Glyphmill::AutoRepair

@@ -48,8 +48,6 @@ constexpr int ModeGroupHeight = 57;
 constexpr int BottomBarHeight = 26;
 constexpr QRect HelpButtonGeometry{8, 2, 23, 22};
 constexpr int StatusLeft = 38;
-// How much of the field's text the guard of the fixed modes judges.
-constexpr int JudgedCharacters = 16 * 1024;
 // How many repairs "Варианты…" offers.
 constexpr std::size_t VariantCount = 5;
 
@@ -289,7 +287,7 @@ void TForm1::RecodeLines()
 
 QString TForm1::fieldBeginning() const
 {
-    return Memo1->textBetween(0, std::min(JudgedCharacters, Memo1->document()->characterCount() - 1));
+    return Memo1->textBetween(0, std::min(AutoRepair::JudgedCharacters, Memo1->document()->characterCount() - 1));
 }
 
 // Beside the fixed modes, which do what they are told: where a command
