@@ -1,0 +1,137 @@
+// The text field's text: its lines, each with its own line break, and the
+// undo history of the edits and commands made on them. No widget: the view
+// draws it, the commands run their passes over its line list, and the
+// clipboard gets its UTF-8 straight from it.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringView>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "boundary/LineBreaks.h"
+#include "boundary/LineCodec.h"
+#include "conversions/LineList.h"
+
+namespace Glyphmill {
+
+// A place in the text: a line, and a column in it counted in UTF-16 code
+// units. The column may equal the line's length (the end of the line).
+struct TextPoint {
+    qsizetype line = 0;
+    qsizetype column = 0;
+
+    friend bool operator==(TextPoint a, TextPoint b) { return a.line == b.line && a.column == b.column; }
+    friend bool operator!=(TextPoint a, TextPoint b) { return !(a == b); }
+    friend bool operator<(TextPoint a, TextPoint b)
+    {
+        return a.line != b.line ? a.line < b.line : a.column < b.column;
+    }
+    friend bool operator<=(TextPoint a, TextPoint b) { return !(b < a); }
+};
+
+// How an edit joins the undo history.
+enum class EditKind {
+    Step,   // an undo step of its own (or part of the open command)
+    Typing, // typed text: joins the previous typing step while the user types on
+};
+
+class TextModel final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TextModel(QObject* parent = nullptr);
+    ~TextModel() override;
+
+    // --- Reading --------------------------------------------------------
+    // Always at least one line; a text that ends with a break has an empty
+    // last line after it, and the last line has no break.
+    qsizetype lineCount() const;
+    QString line(qsizetype i) const;
+    qsizetype lineLength(qsizetype i) const;
+    // The break after line i; LF for the last line, which has none.
+    LineBreak lineBreak(qsizetype i) const;
+
+    // Offsets count every break as one character, as a cursor in a text
+    // document does: the offset of (line, column) is the length of the
+    // lines before it, plus one per line before it, plus column.
+    qsizetype length() const;
+    qsizetype offsetOf(TextPoint p) const;
+    TextPoint pointAt(qsizetype offset) const; // offset is clamped to 0..length()
+    TextPoint end() const;
+    // The nearest valid point: line and column clamped.
+    TextPoint clamp(TextPoint p) const;
+
+    // The whole text, each line followed by its own break.
+    QString text() const;
+    // The text between two points, with the breaks it spans.
+    QString text(TextPoint from, TextPoint to) const;
+    // The whole text as UTF-8, built in one pass over the lines; lone
+    // surrogates become U+FFFD, as any UTF-16 to UTF-8 conversion must.
+    std::string utf8() const;
+    bool isEmpty() const;
+
+    // --- Editing --------------------------------------------------------
+    // Replaces the text between from and to (in either order) with text,
+    // splitting it at its breaks and keeping each one; returns the point
+    // after the inserted text. Each call is an undo step, or part of the
+    // open command.
+    TextPoint replace(TextPoint from, TextPoint to, QStringView text, EditKind kind = EditKind::Step);
+    // Replaces the whole text, as one undo step; the replaced lines move
+    // into the history, nothing is copied.
+    void setText(QStringView text);
+    void setText(SplitText split);
+
+    // The lines as a line list for a pass: the empty piece after a final
+    // break is no line, and replace() keeps each line's break. Every line
+    // the pass replaces is recorded in the open undo step, the old text
+    // moved into it. places tells the codec what the pass does with bytes.
+    Str::TStrings& lines(Str::BytePlaces places = Str::BytePlaces::Moved);
+    // Runs pass over the lines as one undo step (in the open command).
+    void runPass(const LinePass& pass, Str::BytePlaces places = Str::BytePlaces::Moved);
+
+    // --- Commands and undo ---------------------------------------------
+    // Every edit made between beginCommand() and endCommand() belongs to
+    // one command; setText() and runPass() inside it stay undo steps of
+    // their own, so that taking text and passing it are undone one by one.
+    // Commands nest; the outermost one counts.
+    void beginCommand();
+    void endCommand();
+
+    bool canUndo() const;
+    bool canRedo() const;
+    // Undoes or redoes one step; returns where the step's text now ends, for
+    // the caret, and sets *changedFrom to where it begins when given.
+    TextPoint undo(TextPoint* changedFrom = nullptr);
+    TextPoint redo(TextPoint* changedFrom = nullptr);
+    // Empties the undo and redo history.
+    void clearHistory();
+    // How many characters of replaced text the history may hold; past it
+    // the steps before the second-to-last command are forgotten after each
+    // command, so the last two commands can always be undone.
+    static constexpr qsizetype DefaultHistoryBudget = qsizetype{64} << 20;
+    void setHistoryBudget(qsizetype characters);
+    qsizetype historyBudget() const;
+    // Characters of replaced text the history holds now.
+    qsizetype historySize() const;
+
+    // Counts every change of the text; equal revisions mean equal text.
+    quint64 revision() const;
+
+signals:
+    // After every change (an edit, a pass, undo, redo): lines first ..
+    // first + removed - 1 were replaced by lines first .. first + added - 1.
+    // A line's text may change with removed == added.
+    void linesChanged(qsizetype first, qsizetype removed, qsizetype added);
+    void undoAvailable(bool available);
+    void redoAvailable(bool available);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+} // namespace Glyphmill
