@@ -230,7 +230,7 @@ void TAboutBox::showEvent(QShowEvent* event)
         // The pictures are loaded on the first showing, not with the hidden
         // box at start-up: finding the OK glyph searches the icon theme,
         // which would cost the main window a quarter of its start-up.
-        ProgramIcon->setPixmap(Pictures::AboutPicture());
+        ProgramIcon->setPixmap(Pictures::AboutPicture(devicePixelRatioF()));
         OKButton->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
         move(ScreenCentredPos(screen()->geometry(), frameGeometry().size()));
     }

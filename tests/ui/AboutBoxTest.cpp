@@ -1,7 +1,6 @@
 // The About box: its texts, layout, fonts and colours, and how it behaves
 // when shown modally, closed and shown again.
 #include <QApplication>
-#include <QFile>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -19,6 +18,7 @@
 #include <memory>
 
 #include "ui/About.h"
+#include "ui/Pictures.h"
 
 namespace {
 
@@ -56,6 +56,24 @@ void TypeText(QWidget* widget, const QString& text)
 }
 
 enum CloseBy { ClickOk, PressEnter, CloseBox };
+
+// The share of the image's 2 x 2 blocks whose four pixels are all equal:
+// exactly 1 for a picture enlarged from half its size.
+double UniformBlocks(const QImage& image)
+{
+    int uniform = 0;
+    int blocks = 0;
+    for (int y = 0; y + 1 < image.height(); y += 2)
+        for (int x = 0; x + 1 < image.width(); x += 2) {
+            const QRgb p = image.pixel(x, y);
+            uniform += p == image.pixel(x + 1, y) && p == image.pixel(x, y + 1) && p == image.pixel(x + 1, y + 1);
+            ++blocks;
+        }
+    return blocks ? double(uniform) / blocks : 1.0;
+}
+
+bool Reddish(QRgb p) { return qAlpha(p) > 200 && qRed(p) > 160 && qGreen(p) < 90 && qBlue(p) < 90; }
+bool Yellowish(QRgb p) { return qAlpha(p) > 200 && qRed(p) > 200 && qGreen(p) > 160 && qBlue(p) < 140; }
 
 } // namespace
 
@@ -177,7 +195,7 @@ private slots:
         QSize picture;
         bool glyph = false;
         RunModal(*box, [&](TAboutBox& shown) {
-            picture = shown.ProgramIcon->pixmap().size();
+            picture = shown.ProgramIcon->pixmap().deviceIndependentSize().toSize();
             glyph = !shown.OKButton->icon().isNull();
             shown.accept();
         });
@@ -379,60 +397,71 @@ private slots:
         QCOMPARE(Glyphmill::ScreenCentredPos(screen, window), pos);
     }
 
-    // A picture's size, its most colours (0: any number) and the file of its
-    // scalable form, if it has one.
-    void picturesLoadAtTheirSizes_data()
+    // The pictures are drawn from SVG at the size and device pixel ratio
+    // they are shown at: sharp at 2x, not enlarged from 1x.
+    void picturesAtTheirSizes_data()
     {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<int>("maxColours");
-        QTest::addColumn<QString>("scalable");
-        QTest::newRow("about") << ":/pictures/about.xpm" << QSize(47, 58) << 0 << "";
-        QTest::newRow("program icon") << ":/pictures/glyphmill.xpm" << QSize(32, 32) << 16
-                                      << ":/pictures/glyphmill.svg";
-        QTest::newRow("help") << ":/pictures/help.xpm" << QSize(16, 16) << 0 << "";
-        QTest::newRow("help, disabled") << ":/pictures/help-disabled.xpm" << QSize(16, 16) << 0 << "";
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QSize>("pixels");
+        QTest::newRow("help, 1x") << "help" << 1.0 << QSize(16, 16);
+        QTest::newRow("help, 2x") << "help" << 2.0 << QSize(32, 32);
+        QTest::newRow("about, 1x") << "about" << 1.0 << QSize(47, 58);
+        QTest::newRow("about, 2x") << "about" << 2.0 << QSize(94, 116);
+        QTest::newRow("icon, 1x") << "icon" << 1.0 << QSize(32, 32);
+        QTest::newRow("icon, 2x") << "icon" << 2.0 << QSize(64, 64);
     }
-    void picturesLoadAtTheirSizes()
+    void picturesAtTheirSizes()
     {
-        QFETCH(QString, path);
-        QFETCH(QSize, size);
-        QFETCH(int, maxColours);
-        QFETCH(QString, scalable);
-        const QImage image(path);
-        QCOMPARE(image.size(), size);
-        if (maxColours > 0) {
-            QSet<QRgb> colours;
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x)
-                    colours.insert(image.pixel(x, y));
-            QVERIFY(colours.size() <= maxColours);
-        }
-        if (!scalable.isEmpty())
-            QVERIFY(QFile::exists(scalable));
+        QFETCH(QString, picture);
+        QFETCH(qreal, ratio);
+        QFETCH(QSize, pixels);
+        const QPixmap pixmap = picture == QLatin1String("about") ? Glyphmill::Pictures::AboutPicture(ratio)
+                               : picture == QLatin1String("help")
+                                   ? Glyphmill::Pictures::HelpGlyph().pixmap(QSize(16, 16), ratio)
+                                   : Glyphmill::Pictures::ProgramIcon().pixmap(QSize(32, 32), ratio);
+        QCOMPARE(pixmap.size(), pixels);
+        QCOMPARE(pixmap.deviceIndependentSize().toSize(), pixels / ratio);
+        // Drawn for the ratio, not enlarged from 1x.
+        if (ratio == 2.0)
+            QVERIFY2(UniformBlocks(pixmap.toImage()) < 0.9, qPrintable(QString::number(UniformBlocks(pixmap.toImage()))));
     }
 
-    // The glyph is a disc with transparent corners; its disabled variant is
-    // the same disc in grey.
-    void helpGlyphIsADiscAndItsGreyTwin()
+    // The 32 x 32 icon is the hand-drawn 16-colour picture, not a rendering.
+    void iconKeepsItsDrawnPicture()
     {
-        const QImage normal = QImage(QStringLiteral(":/pictures/help.xpm")).convertToFormat(QImage::Format_ARGB32);
-        const QImage grey =
-            QImage(QStringLiteral(":/pictures/help-disabled.xpm")).convertToFormat(QImage::Format_ARGB32);
-        bool coloured = false;
-        for (int y = 0; y < 16; ++y) {
-            for (int x = 0; x < 16; ++x) {
-                const QRgb n = normal.pixel(x, y);
-                const QRgb g = grey.pixel(x, y);
-                QCOMPARE(qAlpha(g), qAlpha(n));
-                QVERIFY(qRed(g) == qGreen(g) && qGreen(g) == qBlue(g));
-                coloured = coloured || qRed(n) != qBlue(n);
+        const QImage drawn = Glyphmill::Pictures::ProgramIcon().pixmap(QSize(32, 32), 1.0).toImage();
+        QSet<QRgb> colours;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (qAlpha(drawn.pixel(x, y)) == 255)
+                    colours.insert(drawn.pixel(x, y));
+        QVERIFY2(colours.size() <= 16, qPrintable(QString::number(colours.size())));
+    }
+
+    void helpGlyphAndItsGreyTwin()
+    {
+        const QIcon glyph = Glyphmill::Pictures::HelpGlyph();
+        const QImage normal = glyph.pixmap(QSize(32, 32), QIcon::Normal).toImage();
+        const QImage disabled = glyph.pixmap(QSize(32, 32), QIcon::Disabled).toImage();
+        int red = 0;
+        int yellow = 0;
+        for (int y = 0; y < normal.height(); ++y)
+            for (int x = 0; x < normal.width(); ++x) {
+                red += Reddish(normal.pixel(x, y));
+                yellow += Yellowish(normal.pixel(x, y));
+                const QRgb grey = disabled.pixel(x, y);
+                QCOMPARE(qAlpha(grey), qAlpha(normal.pixel(x, y)));
+                if (qAlpha(grey) > 0)
+                    QVERIFY(qRed(grey) == qGreen(grey) && qGreen(grey) == qBlue(grey));
             }
-        }
-        QVERIFY(coloured);
+        QVERIFY2(red > 40 && yellow > 200, qPrintable(QStringLiteral("%1 red, %2 yellow").arg(red).arg(yellow)));
+        // The mark stands on the disc: red at the centre column, yellow at the left.
+        QVERIFY(Reddish(normal.pixel(16, 25)));
+        QVERIFY(Yellowish(normal.pixel(7, 16)));
+        // A disc: transparent corners.
         QCOMPARE(qAlpha(normal.pixel(0, 0)), 0);
-        QCOMPARE(qAlpha(normal.pixel(15, 15)), 0);
-        QCOMPARE(qAlpha(normal.pixel(8, 8)), 255);
+        QCOMPARE(qAlpha(normal.pixel(31, 31)), 0);
     }
 };
 
