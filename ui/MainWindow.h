@@ -75,8 +75,11 @@ public:
     QAction* N16 = nullptr;
     QAction* N17 = nullptr;
 
-    void FormCreate();
-    void FormCloseQuery(bool& CanClose);
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    // The form's event handlers, wired to its actions, keys and controls.
     void Memo1Change();
     void RG1Click();
     void KOI8RWINDOWS1Click();
@@ -93,16 +96,15 @@ public:
     void N18Click();
     void N19Click();
 
+private:
+    void FormCreate();
+    void FormCloseQuery(bool& CanClose);
     // Recodes every line of the field in place with the selected mode.
     void RecodeLines();
     // Takes the clipboard's text into the field and recodes it; with
     // returnToClipboard, puts the result back on the clipboard.
     void TakeAndRecode(bool returnToClipboard);
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     void createWidgets();
     void createActions();
     void createMenus();
