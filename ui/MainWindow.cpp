@@ -170,8 +170,8 @@ void TForm1::createActions()
     // Undo and redo of the field, like the function keys, wherever the focus
     // is in the window (the field handles them itself while it has the focus).
     for (const auto& [name, keys, edit] :
-         {std::tuple{"undoField", QKeySequence::Undo, &QPlainTextEdit::undo},
-          std::tuple{"redoField", QKeySequence::Redo, &QPlainTextEdit::redo}}) {
+         {std::tuple{"undoField", QKeySequence::Undo, &MemoField::undoStep},
+          std::tuple{"redoField", QKeySequence::Redo, &MemoField::redoStep}}) {
         auto* a = new QAction(this);
         a->setObjectName(QString::fromLatin1(name));
         a->setShortcuts(keys);
@@ -369,14 +369,16 @@ void TForm1::TakeAndRecode(bool returnToClipboard)
         return;
     const bool looked = !AutoRepair::LooksGarbled(*text);
     putTaken(*text, recode, ModeForIndex(RecodeMode()).places);
+    Memo1->noteTaken(*text);
     if (returnToClipboard)
         this->returnToClipboard();
     warnIfGarbled(looked);
 }
 
-void TForm1::putRepaired(const QString& text, const Repair::Chain& chain, std::size_t lost)
+void TForm1::putRepaired(const QString& taken, const QString& text, const Repair::Chain& chain, std::size_t lost)
 {
     putTaken(text, nullptr);
+    Memo1->noteTaken(taken);
     // A text left as it was stays the other program's on the clipboard;
     // the field holds nothing it has not.
     if (chain.empty())
@@ -396,7 +398,7 @@ void TForm1::N18Click()
         const BusyCursor busy(text->size());
         repaired = AutoRepair::RepairText(*text);
     }
-    putRepaired(repaired.text, repaired.chain, repaired.lost);
+    putRepaired(*text, repaired.text, repaired.chain, repaired.lost);
 }
 
 void TForm1::N19Click()
@@ -413,7 +415,7 @@ void TForm1::N19Click()
     if (dialog.exec() != QDialog::Accepted || dialog.chosen() < 0)
         return;
     const AutoRepair::Variant& v = variants[std::size_t(dialog.chosen())];
-    putRepaired(v.text, v.chain, v.lost);
+    putRepaired(*text, v.text, v.chain, v.lost);
 }
 
 void TForm1::N2Click()

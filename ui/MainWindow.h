@@ -116,7 +116,10 @@ private:
     // on the way in and does with byte places what places says.
     void putTaken(const QString& text, const std::function<void(Str::TStrings&)>& pass,
                   Str::BytePlaces places = Str::BytePlaces::Moved);
-    void putRepaired(const QString& text, const Glyphmill::Repair::Chain& chain, std::size_t lost);
+    // Puts a repair of the taken text into the field, and on the clipboard
+    // unless the repair left the text as it was.
+    void putRepaired(const QString& taken, const QString& text, const Glyphmill::Repair::Chain& chain,
+                     std::size_t lost);
     QString fieldBeginning() const;
     void warnIfGarbled(bool lookedRight);
     void showStatus(const QString& status);

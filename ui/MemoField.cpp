@@ -172,6 +172,9 @@ MemoField::MemoField(QWidget* parent)
         breakSteps_.resize(step_ - 1); // a new step drops the steps undone before it
         breakSteps_.emplace_back();
         newStep_ = true;
+        // A step made after undoing past the take drops the take's step.
+        if (taken_ && !replacing_ && step_ <= taken_->step)
+            taken_.reset();
     });
 }
 
@@ -392,6 +395,8 @@ void MemoField::rebuildDocument(const Lines& lines)
     rereadBreaks();
     breakSteps_.clear();
     step_ = 0;
+    // The steps are counted anew; a take's step is no longer known.
+    taken_.reset();
     undoItems_ = doc.availableUndoSteps();
     commands_.clear();
 }
@@ -463,6 +468,8 @@ void MemoField::keepLastCommands()
         return;
     const std::size_t kept = step_ - keepFrom;
     std::vector<Command> lastTwo(commands_.end() - 2, commands_.end());
+    // The last take, if its step is kept, is counted anew with the rest.
+    std::optional<Taken> take = std::exchange(taken_, std::nullopt);
     const View view = SaveView(*this);
     QTextDocument& doc = *document();
     std::vector<BlockChange> changes;
@@ -512,11 +519,17 @@ void MemoField::keepLastCommands()
         cursor.endEditBlock();
     }
     rereadBreaks();
-    for (Command& command : lastTwo) {
-        const std::size_t k = command.startStep - keepFrom;
-        command.startStep = k < stepBefore.size() ? stepBefore[k] : step_;
-    }
+    const auto renumbered = [&](std::size_t step) {
+        const std::size_t k = step - keepFrom;
+        return k < stepBefore.size() ? stepBefore[k] : step_;
+    };
+    for (Command& command : lastTwo)
+        command.startStep = renumbered(command.startStep);
     commands_ = std::move(lastTwo);
+    if (take && take->step >= keepFrom) {
+        take->step = renumbered(take->step);
+        taken_ = std::move(take);
+    }
     RestoreView(*this, view);
 }
 
@@ -527,8 +540,64 @@ void MemoField::steadyCaretInLongLines()
     QGuiApplication::styleHints()->setCursorFlashTime(longLine ? 0 : flashTime);
 }
 
+void MemoField::noteTaken(const QString& taken)
+{
+    taken_ = Taken{taken, QString(), false, step_};
+}
+
+void MemoField::replaceAll(const QString& text)
+{
+    const bool wasReplacing = std::exchange(replacing_, true);
+    {
+        const EditBlock oneUndoStep(*this);
+        lines().clear();
+        pasteText(text);
+    }
+    replacing_ = wasReplacing;
+}
+
+void MemoField::undoStep()
+{
+    if (taken_ && !taken_->takenShown && step_ == taken_->step) {
+        QString result = text();
+        // A take that left the text as it was has no step of its own.
+        if (result != taken_->taken) {
+            undo();
+            replaceAll(taken_->taken);
+            taken_->result = std::move(result);
+            taken_->takenShown = true;
+            taken_->step = step_;
+            boundHistory();
+            return;
+        }
+    }
+    undo();
+}
+
+void MemoField::redoStep()
+{
+    if (taken_ && taken_->takenShown && step_ == taken_->step && !document()->isRedoAvailable()) {
+        // The result again, as a step after the taken text's: from here on
+        // the document's own history holds every step of the take.
+        const QString result = std::move(taken_->result);
+        taken_.reset();
+        replaceAll(result);
+        boundHistory();
+        return;
+    }
+    redo();
+}
+
 void MemoField::keyPressEvent(QKeyEvent* event)
 {
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        if (event->matches(QKeySequence::Undo))
+            undoStep();
+        else
+            redoStep();
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier) {
         insertPlainText(QStringLiteral("\t"));
         event->accept();

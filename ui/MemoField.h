@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "boundary/LineBreaks.h"
@@ -93,6 +94,17 @@ public:
     // the two commands it keeps.
     void boundHistory();
 
+    // Tells the field that the command just ended took text from the
+    // clipboard and put what it made of it into the field. Whenever undo
+    // comes back to that command's result, the next undo brings back the
+    // taken text exactly, breaks included, and the one after it the field
+    // from before the take; redo goes forward again the same way.
+    void noteTaken(const QString& taken);
+    // Undo and redo as the field's keys and the window's do them: one step
+    // of the history, with the taken text as a step of its own after a take.
+    void undoStep();
+    void redoStep();
+
     // Groups every edit made while it lives into one undo step: one
     // command. The outermost one records a command that changed the text in
     // the history; boundHistory(), called after it, then forgets the steps
@@ -174,6 +186,21 @@ private:
     // the text from before them and makes each change again: about as much
     // work as taking the text anew, once per kept command.
     void keepLastCommands();
+
+    // The last take, while its step is in the history. The document's own
+    // step goes from the text before the take straight to the result; the
+    // taken text becomes a step between them only when undo asks for it,
+    // so a take costs no second insertion.
+    struct Taken {
+        QString taken;     // the text as it was taken
+        QString result;    // what the command made of it, once undone
+        bool takenShown;   // the step now holds the taken text, not the result
+        std::size_t step;  // step_ with that step done
+    };
+    std::optional<Taken> taken_;
+    bool replacing_ = false; // the field puts a taken text or result back itself
+    // Replaces the whole text with text, as one undo step.
+    void replaceAll(const QString& text);
 
     int editBlocks_ = 0;       // EditBlocks alive
     qsizetype historyBudget_ = DefaultHistoryBudget;

@@ -176,12 +176,29 @@ f5_in_mode 'KOI8-R -> Windows' 'іМЛБ, ЈЦ' 'ілка, Јж'
 f5_in_mode 'Windows->"Птичий"' 'Ёлка, ОБЪЯВЛЕНИЕ, Подъезд, Мышь' 'Elka, OB`JaVLENIE, Pod`ezd, Mish'
 finish_case
 
-# The README's recipe for the wrong conversion: F8 leaves the original on
-# the clipboard, so choosing the right one and pressing F5 repairs it; and
-# Ctrl+Z after F8 takes the field back to what it held before the take.
-case="the README's recipe: F8 in the wrong mode, then the right one and F5; Ctrl+Z after F8"; ok=1
+# The README's recipe for the wrong conversion: after F5 in the wrong mode,
+# Ctrl+Z brings back the taken text; the right mode, F4 and F7 repair it.
+# F8 leaves the original on the clipboard, so choosing the right mode and
+# pressing F5 repairs it too. After a take the first Ctrl+Z brings back the
+# taken text and the second the field from before the take, wherever the
+# focus is.
+case="the README's recipe: F5 in the wrong mode, Ctrl+Z, the right mode, F4, F7; F8 then F5; Ctrl+Z twice"; ok=1
 printf 'Проверьте дискету в дисководе B:' >"$work/dos.expected"
 iconv -f UTF-8 -t CP866 "$work/dos.expected" | iconv -f CP1251 -t UTF-8 >"$work/dos.txt"
+printf 'Второй текст,\r\nтоже в DOS.\r\n' | iconv -f UTF-8 -t CP866 | iconv -f CP1251 -t UTF-8 >"$work/dos2.txt"
+own_clipboard "$work/dos.txt"
+start_program
+key "$window" F5
+until_ok 10 bash -c "! kill -0 $owner 2>/dev/null" || fail "F5 did not take the clipboard"
+key "$window" ctrl+z
+key "$window" Tab
+key "$window" Right
+key "$window" Down
+key "$window" F4
+key "$window" F7
+until_ok 10 clipboard_is "$work/dos.expected" || fail "Ctrl+Z, DOS -> Windows, F4, F7: $(clipboard)"
+closes_without_asking
+
 own_clipboard "$work/dos.txt"
 start_program
 key "$window" F8
@@ -192,12 +209,15 @@ key "$window" Right
 key "$window" Down
 key "$window" F5
 until_ok 10 clipboard_is "$work/dos.expected" || fail "F5 in DOS -> Windows: $(clipboard)"
-own_clipboard "$work/koi.txt"
+own_clipboard "$work/dos2.txt"
 key "$window" F8
 key "$window" ctrl+z
 key "$window" F7
 until_ok 10 bash -c "! kill -0 $owner 2>/dev/null" || fail "F7 did not take the clipboard"
-until_ok 10 clipboard_is "$work/dos.expected" || fail "Ctrl+Z after F8 left: $(clipboard | head -c 100)"
+until_ok 10 clipboard_is "$work/dos2.txt" || fail "one Ctrl+Z after F8 left: $(clipboard | head -c 100)"
+key "$window" ctrl+z
+key "$window" F7
+until_ok 10 clipboard_is "$work/dos.expected" || fail "two Ctrl+Z after F8 left: $(clipboard | head -c 100)"
 closes_without_asking
 finish_case
 

@@ -78,11 +78,15 @@ private slots:
         program = StartProgram();
         form = program.Form1.get();
         form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
+        // Active, so that the window's keys reach their actions.
+        QVERIFY(QTest::qWaitForWindowActive(form));
     }
 
     void init()
     {
+        // A dialog a test ran may have taken the activation.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
         form->Memo1->clear();
         form->Unclaimed = false;
         form->RG1->item(0)->setChecked(true);
@@ -167,6 +171,91 @@ private slots:
         answerVariants({QStringLiteral("Esc")});
         QCOMPARE(form->Memo1->text(), QString());
         QVERIFY(ClipboardHasMark());
+    }
+
+    // Undo after a take: the first Ctrl+Z brings back the text as it was
+    // taken, breaks included, the second the field from before the take;
+    // redo goes forward the same way. Keys: z Ctrl+Z, y Ctrl+Shift+Z,
+    // Y Ctrl+Y, 4 F4, a a typed "a". Field and clipboard: "before", "taken",
+    // "result", or a text of their own.
+    void undoAfterATakeBringsBackTheTakenText_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("taken");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("focusOnModes");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("clipboard");
+        const QString koi = Through(Str::WinToKoi, Utf8("Привет,\r\nкак дела?\r"));
+        const QString utf8 = Utf8("РџСЂРёРІРµС‚,\r\nРєР°Рє РґРµР»Р°?");
+        const QString right = Utf8("Привет,\r\nкак дела?");
+        QTest::newRow("F5, none") << "F5" << koi << "" << false << "result" << "result";
+        QTest::newRow("F5, z") << "F5" << koi << "z" << false << "taken" << "result";
+        QTest::newRow("F5, zz") << "F5" << koi << "zz" << false << "before" << "result";
+        QTest::newRow("F5, zz, focus on the modes") << "F5" << koi << "zz" << true << "before" << "result";
+        QTest::newRow("F5, z, focus on the modes") << "F5" << koi << "z" << true << "taken" << "result";
+        QTest::newRow("F5, zzy") << "F5" << koi << "zzy" << false << "taken" << "result";
+        QTest::newRow("F5, zzyy") << "F5" << koi << "zzyy" << false << "result" << "result";
+        QTest::newRow("F5, zzYY, focus on the modes") << "F5" << koi << "zzYY" << true << "result" << "result";
+        QTest::newRow("F5, zy") << "F5" << koi << "zy" << false << "result" << "result";
+        QTest::newRow("F5, zyzz") << "F5" << koi << "zyzz" << false << "before" << "result";
+        QTest::newRow("F5, zyz") << "F5" << koi << "zyz" << false << "taken" << "result";
+        QTest::newRow("F5, F4, zz: F4 undone, then the taken text")
+            << "F5" << koi << "4zz" << false << "taken" << "result";
+        QTest::newRow("F5, typing, zz") << "F5" << koi << "azz" << false << "taken" << "result";
+        QTest::newRow("F5, z, typing, z: the typing undone")
+            << "F5" << koi << "zaz" << false << "taken" << "result";
+        QTest::newRow("F8, z") << "F8" << koi << "z" << false << "taken" << "taken";
+        QTest::newRow("F8, zz") << "F8" << koi << "zz" << false << "before" << "taken";
+        QTest::newRow("F8, zzyy") << "F8" << koi << "zzyy" << false << "result" << "taken";
+        QTest::newRow("F6, z") << "F6" << utf8 << "z" << false << "taken" << right;
+        QTest::newRow("F6, zz") << "F6" << utf8 << "zz" << false << "before" << right;
+        // A take that changed nothing, and the plain take, are one step.
+        QTest::newRow("F6 on correct text, z") << "F6" << right << "z" << false << "before" << "taken";
+        QTest::newRow("F5 on English, z") << "F5" << "Hello,\r\nworld" << "z" << false << "before" << "taken";
+        QTest::newRow("take, z") << "take" << koi << "z" << false << "before" << "taken";
+    }
+
+    void undoAfterATakeBringsBackTheTakenText()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, taken);
+        QFETCH(QString, keys);
+        QFETCH(bool, focusOnModes);
+        QFETCH(QString, field);
+        QFETCH(QString, clipboard);
+        const QString before = QStringLiteral("before\r\n");
+        form->Memo1->pasteText(before);
+        SetClipboard(ClipKind::Text, taken);
+        (command == QLatin1String("take") ? form->Clipboard2
+         : command == QLatin1String("F5") ? form->N2
+         : command == QLatin1String("F8") ? form->Clipboard6
+                                          : form->N18)
+            ->trigger();
+        const QString result = form->Memo1->text();
+        QWidget* focus = focusOnModes ? static_cast<QWidget*>(form->RG1->item(0)) : form->Memo1;
+        focus->setFocus();
+        QString typed;
+        for (const QChar key : keys) {
+            if (key == u'z')
+                QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+            else if (key == u'y')
+                QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            else if (key == u'Y')
+                QTest::keyClick(focus, Qt::Key_Y, Qt::ControlModifier);
+            else if (key == u'4')
+                QTest::keyClick(focus, Qt::Key_F4);
+            else
+                QTest::keyClick(form->Memo1, Qt::Key_A);
+        }
+        const auto expected = [&](const QString& what) {
+            return what == QLatin1String("before") ? before
+                   : what == QLatin1String("taken") ? taken
+                   : what == QLatin1String("result") ? result
+                                                     : what;
+        };
+        QCOMPARE(form->Memo1->text(), expected(field));
+        QCOMPARE(ClipboardText(), expected(clipboard));
     }
 
     void fixedModesWarnWhereTheyGarbleCorrectText_data()
