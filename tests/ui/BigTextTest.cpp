@@ -122,19 +122,45 @@ private slots:
         QCOMPARE(form->Memo1->text(), passed);
     }
 
-    // F8 and F5 recode the lines on their way into the field: the take and
-    // the pass are one undo step, which gives back the field as it was.
-    void takeAndRecodeIsOneUndoStep()
+    // F8 and F5 recode the lines on their way into the field: in the text
+    // document the take and the pass are one step, which gives back the
+    // field as it was; the user's undo brings back the taken text first,
+    // also where the history is past its budget and is made anew.
+    void takeAndRecodeIsUndoneTakenTextFirst_data()
     {
+        QTest::addColumn<qsizetype>("budget");
+        QTest::newRow("within the budget") << MemoField::DefaultHistoryBudget;
+        QTest::newRow("past the budget") << qsizetype{10};
+    }
+
+    void takeAndRecodeIsUndoneTakenTextFirst()
+    {
+        QFETCH(qsizetype, budget);
         const QString old = QStringLiteral("старый\r\nтекст\r");
         fillField(old);
-        SetClipboard(ClipKind::Text, Through(Str::WinToKoi, BigText()));
+        form->Memo1->setHistoryBudget(budget);
+        const QString taken = Through(Str::WinToKoi, BigText());
+        SetClipboard(ClipKind::Text, taken);
         form->Clipboard6->trigger();
         QCOMPARE(form->Memo1->text(), BigText());
-        form->Memo1->undo();
-        QCOMPARE(form->Memo1->text(), old);
-        form->Memo1->redo();
-        QCOMPARE(form->Memo1->text(), BigText());
+        if (budget == MemoField::DefaultHistoryBudget) {
+            form->Memo1->undo();
+            QCOMPARE(form->Memo1->text(), old);
+            form->Memo1->redo();
+            QCOMPARE(form->Memo1->text(), BigText());
+        } else {
+            // Two more takes: the history is made anew after each.
+            SetClipboard(ClipKind::Text, Through(Str::WinToKoi, old));
+            form->Clipboard6->trigger();
+            SetClipboard(ClipKind::Text, taken);
+            form->Clipboard6->trigger();
+            QCOMPARE(form->Memo1->text(), BigText());
+        }
+        for (const QString& expected : {taken, old})
+            QCOMPARE((form->Memo1->undoStep(), form->Memo1->text()), expected);
+        for (const QString& expected : {taken, BigText()})
+            QCOMPARE((form->Memo1->redoStep(), form->Memo1->text()), expected);
+        QCOMPARE((form->Memo1->undoStep(), form->Memo1->text()), taken);
     }
 
     void pasteRunsAPassOverTheTextsLines()
