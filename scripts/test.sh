@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the debug build,
 # the AddressSanitizer + UndefinedBehaviorSanitizer build, the end-to-end
-# test of the built program on a virtual X server with its bad-input cases,
-# hostile and slow clipboard owners (also on the sanitizers' build), its
+# test of the built program on a virtual X server with its bad-input cases
+# and hostile and slow clipboard owners (those also on the sanitizers' build), its
 # system calls under strace and its ending by SIGTERM and SIGHUP,
 # glyphmill-recode --clipboard there with xclip, and every fuzzer for 30 s.
 # Then it builds the Debian package, installs it on this machine (it stays
@@ -17,6 +17,7 @@ cmake --workflow --preset default
 cmake --workflow --preset asan
 bash tests/e2e/run.sh build/default/app/glyphmill build/default/tests/e2e/wm-delete
 bash tests/e2e/bad-input.sh build/default/app/glyphmill build/default/tests/e2e/wm-delete
+bash tests/e2e/bad-input.sh build/asan/app/glyphmill build/asan/tests/e2e/wm-delete
 bash tests/e2e/clipboard-read.sh build/default/app/glyphmill build/default/tests/e2e/wm-delete
 bash tests/e2e/clipboard-read.sh build/asan/app/glyphmill build/asan/tests/e2e/wm-delete
 bash tests/e2e/security.sh build/default/app/glyphmill build/default/tests/e2e/wm-delete
