@@ -110,6 +110,19 @@ std::string EncodeCp1251(QStringView text, ForeignChars* foreign)
     return bytes;
 }
 
+bool EncodeCp1251Whole(QStringView text, char* out)
+{
+    const char16_t* units = text.utf16();
+    const auto count = static_cast<std::size_t>(text.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char b = ByteOfChar[units[i]];
+        if (b == Placeholder && units[i] != ForeignPlaceholder)
+            return false;
+        out[i] = static_cast<char>(b);
+    }
+    return true;
+}
+
 QString DecodeCp1251(std::string_view bytes, const ForeignChars* foreign)
 {
     const std::vector<QString> noRecords;

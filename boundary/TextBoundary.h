@@ -38,6 +38,11 @@ char16_t Cp1251CharOf(unsigned char byte);
 // becomes the same byte with an empty entry. *foreign stays empty when the
 // result holds no placeholder byte. With a null foreign nothing is recorded.
 std::string EncodeCp1251(QStringView text, ForeignChars* foreign);
+// Writes the Windows-1251 bytes of text to out, which has room for
+// text.size() bytes, and returns true when Windows-1251 has every character
+// of text (U+001A included); returns false, with out written in part, at
+// the first character it lacks.
+bool EncodeCp1251Whole(QStringView text, char* out);
 // Decodes bytes; the k-th placeholder byte becomes the k-th recorded entry
 // of *foreign while there is one (U+001A for an empty entry), and U+001A
 // after that or without a record; records beyond the last placeholder are
