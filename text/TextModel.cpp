@@ -661,8 +661,20 @@ QString TextModel::text(TextPoint from, TextPoint to) const
 {
     TextPoint a = clamp(std::min(from, to));
     const TextPoint b = clamp(std::max(from, to));
-    if (a.line == b.line)
-        return line(a.line).mid(a.column, b.column - a.column);
+    if (a.line == b.line) {
+        // Only the columns asked for: the view reads stretches of lines of
+        // any length.
+        qsizetype k = 0;
+        const Page& page = d_->pageOf(a.line, &k);
+        if (page.isWide(k))
+            return QStringView(page.wide(k).data(), page.lineLength(k)).sliced(a.column, b.column - a.column).toString();
+        const std::string_view bytes = page.narrow(k).substr(std::size_t(a.column), std::size_t(b.column - a.column));
+        QString out(qsizetype(bytes.size()), Qt::Uninitialized);
+        char16_t* to = reinterpret_cast<char16_t*>(out.data());
+        for (const char c : bytes)
+            *to++ = Cp1251CharOf(static_cast<unsigned char>(c));
+        return out;
+    }
     QString out = line(a.line).mid(a.column);
     for (qsizetype i = a.line; i < b.line; ++i) {
         if (i > a.line)
