@@ -1,4 +1,5 @@
 #include "ui/TextView.h"
+#include "ui/TextViewAccessible.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -84,6 +85,7 @@ private:
 
 TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
 {
+    TextViewAccessible::install();
     setAttribute(Qt::WA_InputMethodEnabled);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -456,15 +458,21 @@ void TextView::changeEvent(QEvent* event)
 
 void TextView::ensureCursorVisible()
 {
+    ensureVisible(cursor_);
+}
+
+void TextView::ensureVisible(TextPoint p)
+{
     if (!model_)
         return;
+    p = model_->clamp(p);
     QScrollBar* v = verticalScrollBar();
     const qsizetype whole = WholeLines(viewport()->height() - 2 * Margin, lineHeight_);
-    if (cursor_.line < v->value())
-        v->setValue(int(cursor_.line));
-    else if (cursor_.line >= v->value() + whole)
-        v->setValue(int(cursor_.line - whole + 1));
-    const qreal x = xOf(cursor_);
+    if (p.line < v->value())
+        v->setValue(int(p.line));
+    else if (p.line >= v->value() + whole)
+        v->setValue(int(p.line - whole + 1));
+    const qreal x = xOf(p);
     updateScrollBars();
     QScrollBar* h = horizontalScrollBar();
     const int shown = viewport()->width() - 2 * Margin - 1;
@@ -524,7 +532,7 @@ void TextView::onLinesChanged(qsizetype first, qsizetype removed, qsizetype adde
     --editing_;
     updateScrollBars();
     viewport()->update();
-    if (QAccessible::isActive()) {
+    if (QAccessible::isActive() && editing_ == 0) {
         const qsizetype at = model_->offsetOf(TextPoint{std::min(first, lineCount_ - 1), 0});
         QAccessibleTextUpdateEvent changed(this, int(std::min<qsizetype>(at, INT_MAX)), QString(), QString());
         QAccessible::updateAccessibility(&changed);
@@ -617,14 +625,14 @@ void TextView::replace(TextPoint from, TextPoint to, QStringView text, EditKind 
     if (from.line == to.line && !ContainsBreak(text))
         lineEdit_ = LineEdit{from.line, from.column, to.column - from.column, text.size()};
     if (QAccessible::isActive() && from != to) {
-        QAccessibleTextRemoveEvent removedText(this, int(model_->offsetOf(from)), model_->text(from, to));
+        QAccessibleTextRemoveEvent removedText(this, int(model_->offsetOf(from)), AccessibleText(*model_, from, to));
         QAccessible::updateAccessibility(&removedText);
     }
     ++editing_;
     const TextPoint end = model_->replace(from, to, text, kind);
     lineEdit_.reset();
     if (QAccessible::isActive() && !text.isEmpty()) {
-        QAccessibleTextInsertEvent inserted(this, int(model_->offsetOf(from)), text.toString());
+        QAccessibleTextInsertEvent inserted(this, int(model_->offsetOf(from)), AccessibleText(*model_, from, end));
         QAccessible::updateAccessibility(&inserted);
     }
     goalX_ = -1;

@@ -48,8 +48,9 @@ public:
     QString selectedText() const;
     // Replaces the selection with text, as one undo step or as typing.
     void insertPlainText(QStringView text, EditKind kind = EditKind::Step);
-    // Scrolls the least that shows the caret.
+    // Scrolls the least that shows the caret, or a point.
     void ensureCursorVisible();
+    void ensureVisible(TextPoint p);
 
     QString placeholderText() const { return placeholder_; }
     void setPlaceholderText(const QString& text);

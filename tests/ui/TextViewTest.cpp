@@ -1,6 +1,7 @@
 // The text view: its keys, words and x index on their own, then real key and
 // mouse events on the widget over a model, with the model's text and the
 // caret checked afterwards.
+#include <QAccessible>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -188,6 +189,7 @@ private slots:
     void contextMenuFollowsThePolicy();
     void inputMethodComposesAtTheCaret();
     void paintsPlaceholderOnlyWhenEmpty();
+    void accessibleTextReadsAndEditsTheModel();
 };
 
 void TextViewTest::keysMapToActions_data()
@@ -646,6 +648,45 @@ void TextViewTest::paintsPlaceholderOnlyWhenEmpty()
     QCOMPARE(field.view.grab().toImage(), placeholder);
     field.press({"type:x"});
     QVERIFY(field.view.grab().toImage() != placeholder);
+}
+
+void TextViewTest::accessibleTextReadsAndEditsTheModel()
+{
+    Field field("ab\r\nc^d|e\n");
+    field.view.setAccessibleName(QStringLiteral("Текст"));
+    field.view.setToolTip(QStringLiteral("Что делать"));
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&field.view);
+    QVERIFY(read);
+    QCOMPARE(read->role(), QAccessible::EditableText);
+    QVERIFY(read->state().editable && read->state().multiLine);
+    QCOMPARE(read->text(QAccessible::Name), "Текст");
+    QCOMPARE(read->text(QAccessible::Description), "Что делать");
+    QAccessibleTextInterface* text = read->textInterface();
+    QVERIFY(text);
+    // Every break is one character "\n", as the offsets count it.
+    QCOMPARE(text->characterCount(), 7);
+    QCOMPARE(text->text(0, 7), "ab\ncde\n");
+    QCOMPARE(read->text(QAccessible::Value), "ab\ncde\n");
+    QCOMPARE(text->cursorPosition(), 5);
+    int start = -1;
+    int end = -1;
+    text->selection(0, &start, &end);
+    QCOMPARE(std::pair(start, end), std::pair(4, 5));
+    QCOMPARE(text->textAtOffset(1, QAccessible::LineBoundary, &start, &end), "ab\n");
+    QCOMPARE(text->textAfterOffset(1, QAccessible::LineBoundary, &start, &end), "cde\n");
+    QCOMPARE(std::pair(start, end), std::pair(3, 7));
+    QCOMPARE(text->textAtOffset(4, QAccessible::WordBoundary, &start, &end), "cde");
+    QCOMPARE(text->textBeforeOffset(3, QAccessible::CharBoundary, &start, &end), "\n");
+
+    const QRect c = text->characterRect(4);
+    QCOMPARE(text->offsetAtPoint(c.center()), 4);
+
+    text->setSelection(0, 0, 2);
+    QCOMPARE(field.view.selectedText(), "ab");
+    read->editableTextInterface()->replaceText(0, 2, QStringLiteral("XY"));
+    read->editableTextInterface()->insertText(7, QStringLiteral("!"));
+    read->editableTextInterface()->deleteText(3, 4);
+    QCOMPARE(field.model.text(), "XY\r\nde\n!");
 }
 
 QTEST_MAIN(TextViewTest)
