@@ -619,9 +619,8 @@ void TextView::replace(TextPoint from, TextPoint to, QStringView text, EditKind 
         return;
     if (to < from)
         std::swap(from, to);
-    if (auto* promised = dynamic_cast<PromisedSelection*>(
-            const_cast<QMimeData*>(QGuiApplication::clipboard()->mimeData(QClipboard::Selection))))
-        promised->keep();
+    if (promised_)
+        promised_->keep();
     if (from.line == to.line && !ContainsBreak(text))
         lineEdit_ = LineEdit{from.line, from.column, to.column - from.column, text.size()};
     if (QAccessible::isActive() && from != to) {
@@ -720,9 +719,12 @@ void TextView::updatePrimarySelection()
     if (!model_ || !hasSelection() || !clipboard->supportsSelection())
         return;
     const qsizetype size = model_->offsetOf(selectionEnd()) - model_->offsetOf(selectionStart());
-    clipboard->setMimeData(size > EagerSelection ? new PromisedSelection(*model_, selectionStart(), selectionEnd())
-                                                 : createMimeDataFromSelection(),
-                           QClipboard::Selection);
+    if (size > EagerSelection) {
+        promised_ = new PromisedSelection(*model_, selectionStart(), selectionEnd());
+        clipboard->setMimeData(promised_, QClipboard::Selection);
+    } else {
+        clipboard->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
+    }
 }
 
 void TextView::insertFromClipboardSelection()

@@ -181,6 +181,7 @@ private slots:
     void clipboardKeysKeepLineBreaks();
     void pasteGoesThroughTheHooks();
     void mouseClicksAndDrags();
+    void dragPastTheEdgeScrolls();
     void pointsAndRectanglesAgree_data();
     void pointsAndRectanglesAgree();
     void longLineScrollsAndTakesKeys();
@@ -519,6 +520,28 @@ void TextViewTest::mouseClicksAndDrags()
     QCOMPARE(field.marked(), "foo ^bar| baz\nsecond line");
     QTest::mouseClick(viewport, Qt::LeftButton, {}, field.at({0, 5}));
     QCOMPARE(field.marked(), "^foo bar baz|\nsecond line");
+}
+
+void TextViewTest::dragPastTheEdgeScrolls()
+{
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    Field field(lines.join('\n'));
+    QWidget* viewport = field.view.viewport();
+    QScrollBar* v = field.view.verticalScrollBar();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, field.at({0, 2}));
+    QTest::mouseMove(viewport, QPoint(20, viewport->height() + 20));
+    const int scrolled = v->value();
+    QVERIFY(scrolled > 0);
+    // The drag goes on scrolling while the mouse stays past the edge.
+    QTRY_VERIFY(v->value() > scrolled + 2);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(20, viewport->height() + 20));
+    const int released = v->value();
+    QTest::qWait(150);
+    QCOMPARE(v->value(), released);
+    QCOMPARE(field.view.anchorPosition(), (TextPoint{0, 2}));
+    QVERIFY(field.view.visibleLines().contains(field.view.cursorPosition().line));
 }
 
 void TextViewTest::pointsAndRectanglesAgree_data()
