@@ -21,9 +21,15 @@ namespace Glyphmill::TextPages {
 
 // A page holds lines while they fit in this many bytes and this many lines;
 // a longer line has a page of its own. A small page keeps an edit cheap,
-// a big one keeps the index short.
+// a big one keeps the index short. The fuzzer's pages are a few lines, so
+// that its small texts fill many.
+#ifdef GLYPHMILL_TEXT_SMALL_PAGES
+constexpr std::size_t PageBytes = 24;
+constexpr std::size_t PageLines = 3;
+#else
 constexpr std::size_t PageBytes = std::size_t{16} << 10;
 constexpr std::size_t PageLines = 512;
+#endif
 
 struct Page {
     struct Line {
