@@ -181,6 +181,26 @@ std::string EncodeCp1251Utf8(std::string_view utf8, std::vector<std::string_view
     return bytes;
 }
 
+std::size_t Utf8SizeOfCp1251(std::string_view bytes)
+{
+    std::size_t size = 0;
+    for (const char c : bytes)
+        size += static_cast<std::size_t>(Utf8OfByte[static_cast<unsigned char>(c)][0]);
+    return size;
+}
+
+char* WriteUtf8OfCp1251(std::string_view bytes, char* to)
+{
+    for (const char c : bytes) {
+        const std::array<char, 4>& u = Utf8OfByte[static_cast<unsigned char>(c)];
+        to[0] = u[1];
+        to[1] = u[2];
+        to[2] = u[3];
+        to += u[0];
+    }
+    return to;
+}
+
 void AppendUtf8OfCp1251(std::string_view bytes, const std::vector<std::string_view>& foreign, std::string& out)
 {
     std::size_t longest = 3 * bytes.size();

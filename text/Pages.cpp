@@ -173,6 +173,8 @@ Page& PageBuilder::room(std::size_t bytes, bool wide)
         if (last.lines.size() < PageLines && used + bytes <= PageBytes)
             return *pages_.back();
     }
+    if (registry_ && !pages_.empty())
+        pages_.back() = registry_->seal(std::move(pages_.back()));
     auto page = std::make_shared<Page>();
     page->owner = owner_;
     page->bytes.reserve(wide ? 0 : std::max(bytes, PageBytes));
@@ -180,11 +182,16 @@ Page& PageBuilder::room(std::size_t bytes, bool wide)
     return *pages_.back();
 }
 
+void PageRegistry::SealAlone(Page& page)
+{
+    if (page.garbage != 0 || page.bytes.capacity() > page.bytes.size() + page.bytes.size() / 4 + 64)
+        page.compact();
+    page.owner = 0;
+}
+
 PagePtr PageRegistry::seal(PagePtr page)
 {
-    if (page->garbage != 0 || page->bytes.capacity() > page->bytes.size() + page->bytes.size() / 4 + 64)
-        page->compact();
-    page->owner = 0;
+    SealAlone(*page);
     const std::size_t hash = std::hash<std::string_view>()(page->bytes)
             ^ std::hash<std::u16string_view>()(page->units) * 31 ^ page->lines.size();
     const auto [first, last] = known_.equal_range(hash);

@@ -21,9 +21,15 @@ namespace Glyphmill::TextPages {
 
 // A page holds lines while they fit in this many bytes and this many lines;
 // a longer line has a page of its own. A small page keeps an edit cheap,
-// a big one keeps the index short.
+// a big one keeps the index short. The fuzzer's pages are a few lines, so
+// that its small texts fill many.
+#ifdef GLYPHMILL_TEXT_SMALL_PAGES
+constexpr std::size_t PageBytes = 24;
+constexpr std::size_t PageLines = 3;
+#else
 constexpr std::size_t PageBytes = std::size_t{16} << 10;
 constexpr std::size_t PageLines = 512;
+#endif
 
 struct Page {
     struct Line {
@@ -79,10 +85,32 @@ using PagePtr = std::shared_ptr<Page>;
 // The characters a run of pages holds, each break counted as one.
 qsizetype Characters(const std::vector<PagePtr>& pages);
 
-// Makes pages from lines given in order.
+// Sealed pages by content, so that a text taken again, or passed again to
+// the same result, shares the pages that the history holds already rather
+// than keeping another copy.
+class PageRegistry {
+public:
+    // Seals page (laid out anew where it has garbage) and gives back an
+    // equal page already known, or page itself.
+    PagePtr seal(PagePtr page);
+    // Seals page without looking for an equal one: for the pages of typed
+    // text, which a take or a pass hardly ever makes again.
+    static void SealAlone(Page& page);
+
+private:
+    std::unordered_multimap<std::size_t, std::weak_ptr<Page>> known_;
+    std::size_t sweepAt_ = 1024;
+};
+
+// Makes pages from lines given in order. Each page but the last is sealed
+// as soon as it is full, when a registry is given, so that a text equal to
+// one held already costs no more than a page on top of it while it is made.
 class PageBuilder {
 public:
-    explicit PageBuilder(std::uint64_t owner) : owner_(owner) {}
+    explicit PageBuilder(std::uint64_t owner, PageRegistry* registry = nullptr)
+        : owner_(owner), registry_(registry)
+    {
+    }
 
     // Stores line as bytes where Windows-1251 has all of it.
     void add(QStringView line, LineBreak br);
@@ -96,21 +124,8 @@ private:
     Page& room(std::size_t bytes, bool wide = false);
 
     std::uint64_t owner_;
+    PageRegistry* registry_;
     std::vector<PagePtr> pages_;
-};
-
-// Sealed pages by content, so that a text taken again, or passed again to
-// the same result, shares the pages that the history holds already rather
-// than keeping another copy.
-class PageRegistry {
-public:
-    // Seals page (laid out anew where it has garbage) and gives back an
-    // equal page already known, or page itself.
-    PagePtr seal(PagePtr page);
-
-private:
-    std::unordered_multimap<std::size_t, std::weak_ptr<Page>> known_;
-    std::size_t sweepAt_ = 1024;
 };
 
 } // namespace Glyphmill::TextPages

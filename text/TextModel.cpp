@@ -1,6 +1,7 @@
 #include "text/TextModel.h"
 
 #include "boundary/TextBoundary.h"
+#include "boundary/TextRoom.h"
 #include "text/Pages.h"
 
 #include <algorithm>
@@ -108,6 +109,7 @@ struct TextModel::Impl {
         TextPoint beforeEnd;
         TextPoint afterEnd;
         qsizetype characters = 0; // of the pages its pieces hold
+        std::size_t ownedPage = 0;  // the page it last took to change in place
     };
     class Lines;
 
@@ -233,7 +235,7 @@ public:
     {
         Step& step = d_.lineStep();
         const qsizetype before = d_.lineCount();
-        PageBuilder builder(step.id);
+        PageBuilder builder(step.id, &d_.registry);
         d_.replacePages(0, d_.pages.size(), builder.finish(), step);
         NoteChange(step, 0, before, 1);
         d_.changed(0, before, 1);
@@ -376,7 +378,11 @@ void TextModel::Impl::closeStep()
     open = false;
     Step& step = steps.back();
     for (PagePtr& page : pages) {
-        if (page->owner == step.id)
+        if (page->owner != step.id)
+            continue;
+        if (step.kind == Kind::Typing)
+            TextPages::PageRegistry::SealAlone(*page);
+        else
             page = registry.seal(std::move(page));
     }
     for (const Piece& piece : step.pieces)
@@ -400,6 +406,11 @@ Page& TextModel::Impl::own(std::size_t page)
 {
     Step& step = steps.back();
     if (pages[page]->owner != step.id) {
+        // A pass goes from page to page: the page it left is done with, and
+        // sealed now rather than kept apart until the pass ends.
+        if (step.ownedPage < pages.size() && pages[step.ownedPage]->owner == step.id)
+            pages[step.ownedPage] = registry.seal(std::move(pages[step.ownedPage]));
+        step.ownedPage = page;
         auto copy = std::make_shared<Page>(*pages[page]);
         copy->owner = step.id;
         step.pieces.push_back({page, {std::move(pages[page])}, 1});
@@ -685,29 +696,48 @@ QString TextModel::text(TextPoint from, TextPoint to) const
     return out;
 }
 
+// Two passes over the lines: the exact size first, so that the UTF-8 is
+// written once into a string of its size and never moved.
 std::string TextModel::utf8() const
 {
-    static const std::vector<std::string_view> noRecords;
-    std::size_t longest = 0;
-    for (const PagePtr& page : d_->pages)
-        longest += 3 * (page->bytes.size() + page->units.size() + page->lines.size());
-    std::string out;
-    out.reserve(longest);
+    std::vector<QByteArray> wideLines; // the UTF-8 of the lines kept as UTF-16
+    std::size_t size = 0;
     for (std::size_t p = 0; p < d_->pages.size(); ++p) {
         const Page& page = *d_->pages[p];
         const bool last = p + 1 == d_->pages.size();
         for (qsizetype k = 0; k < page.count(); ++k) {
             if (page.isWide(k)) {
                 const std::u16string_view wide = page.wide(k);
-                const QByteArray bytes = QStringView(wide.data(), qsizetype(wide.size())).toUtf8();
-                out.append(bytes.constData(), std::size_t(bytes.size()));
+                wideLines.push_back(QStringView(wide.data(), qsizetype(wide.size())).toUtf8());
+                size += std::size_t(wideLines.back().size());
             } else {
-                AppendUtf8OfCp1251(page.narrow(k), noRecords, out);
+                size += Utf8SizeOfCp1251(page.narrow(k));
             }
             if (!last || k + 1 < page.count())
-                out += Utf8Of(page.lineBreak(k));
+                size += Utf8Of(page.lineBreak(k)).size();
         }
     }
+    std::string out = RoomForText(size + 2);
+    out.resize(size + 2);
+    char* to = out.data();
+    auto wide = wideLines.cbegin();
+    for (std::size_t p = 0; p < d_->pages.size(); ++p) {
+        const Page& page = *d_->pages[p];
+        const bool last = p + 1 == d_->pages.size();
+        for (qsizetype k = 0; k < page.count(); ++k) {
+            if (page.isWide(k)) {
+                to = std::copy(wide->cbegin(), wide->cend(), to);
+                ++wide;
+            } else {
+                to = WriteUtf8OfCp1251(page.narrow(k), to);
+            }
+            if (!last || k + 1 < page.count()) {
+                const std::string_view br = Utf8Of(page.lineBreak(k));
+                to = std::copy(br.begin(), br.end(), to);
+            }
+        }
+    }
+    out.resize(size);
     return out;
 }
 
@@ -747,7 +777,7 @@ TextPoint TextModel::replace(TextPoint from, TextPoint to, QStringView text, Edi
 
     const Page& first = *d_->pages[pa];
     const Page& last = *d_->pages[pb];
-    PageBuilder builder(step->id);
+    PageBuilder builder(step->id, step->kind == Impl::Kind::Typing ? nullptr : &d_->registry);
     for (qsizetype k = 0; k < ka; ++k)
         builder.copy(first, k);
     const LineSlice head{&first, ka, 0, a.column};
@@ -785,7 +815,7 @@ TextPoint TextModel::replace(TextPoint from, TextPoint to, QStringView text, Edi
 void TextModel::setText(QStringView text)
 {
     Impl::Step& step = d_->beginStep(Impl::Kind::Whole);
-    PageBuilder builder(step.id);
+    PageBuilder builder(step.id, &d_->registry);
     qsizetype start = 0;
     ForEachBreak(text, [&](qsizetype position, qsizetype length, LineBreak br) {
         builder.add(text.sliced(start, position - start), br);
@@ -800,7 +830,7 @@ void TextModel::setText(QStringView text)
 void TextModel::setText(SplitText split)
 {
     Impl::Step& step = d_->beginStep(Impl::Kind::Whole);
-    PageBuilder builder(step.id);
+    PageBuilder builder(step.id, &d_->registry);
     const auto lineTotal = std::size_t(split.lines.size());
     const std::size_t steps = std::max(lineTotal, split.breaks.size() + 1);
     for (std::size_t i = 0; i < steps; ++i) {

@@ -1,4 +1,5 @@
 #include "text/TextModel.h"
+#include "boundary/TextBoundary.h"
 #include "conversions/Str.h"
 #include "tests/text/PlainText.h"
 
@@ -106,6 +107,12 @@ void TextModelTest::everyBreakAndCharacterComesBack_data()
     QTest::newRow("lone surrogates") << Units({0xD800, u'a', 0xDC00, u'\n', 0xDBFF});
     QTest::newRow("U+0000 and U+001A") << Units({u'a', 0, u'b', 0x1A, u'\n', 0x1A});
     QTest::newRow("pages of lines, and lines longer than a page") << ManyLines();
+    QString everyByte; // one line of every Windows-1251 character but the breaks
+    for (int b = 0; b < 256; ++b) {
+        if (b != '\n' && b != '\r')
+            everyByte += QChar(Cp1251CharOf(static_cast<unsigned char>(b)));
+    }
+    QTest::newRow("every Windows-1251 character") << everyByte + u"\r\n"_s + everyByte;
 }
 
 void TextModelTest::everyBreakAndCharacterComesBack()
