@@ -499,21 +499,31 @@ void TextView::onLinesChanged(qsizetype first, qsizetype removed, qsizetype adde
     } else {
         // The cached lines follow the lines they show; a long line this view
         // has just typed into keeps its chunks' widths but the edited ones.
-        std::unordered_map<qsizetype, CachedLine> kept;
-        for (auto& [line, c] : cache_) {
-            if (line < first) {
-                kept.emplace(line, std::move(c));
-            } else if (line >= first + removed) {
-                kept.emplace(line + added - removed, std::move(c));
-            } else if (lineEdit_ && line == lineEdit_->line && removed == 1 && added == 1 && c.index
-                       && c.index->length() - lineEdit_->removed + lineEdit_->inserted == model_->lineLength(line)) {
-                const qsizetype k = c.index->edit(lineEdit_->column, lineEdit_->removed, lineEdit_->inserted, canSplit(line));
-                for (auto it = c.layouts.begin(); it != c.layouts.end();)
-                    it = it->first >= k ? c.layouts.erase(it) : std::next(it);
-                kept.emplace(line, std::move(c));
+        // Lines replaced one for one, as a pass replaces them, move nothing.
+        const auto keepEdited = [&](qsizetype line, CachedLine& c) {
+            if (!lineEdit_ || line != lineEdit_->line || removed != 1 || added != 1 || !c.index
+                || c.index->length() - lineEdit_->removed + lineEdit_->inserted != model_->lineLength(line))
+                return false;
+            const qsizetype k = c.index->edit(lineEdit_->column, lineEdit_->removed, lineEdit_->inserted, canSplit(line));
+            for (auto it = c.layouts.begin(); it != c.layouts.end();)
+                it = it->first >= k ? c.layouts.erase(it) : std::next(it);
+            return true;
+        };
+        if (removed == added) {
+            for (auto it = cache_.begin(); it != cache_.end();) {
+                const bool changed = it->first >= first && it->first < first + removed;
+                it = changed && !keepEdited(it->first, it->second) ? cache_.erase(it) : std::next(it);
             }
+        } else {
+            std::unordered_map<qsizetype, CachedLine> kept;
+            for (auto& [line, c] : cache_) {
+                if (line < first)
+                    kept.emplace(line, std::move(c));
+                else if (line >= first + removed)
+                    kept.emplace(line + added - removed, std::move(c));
+            }
+            cache_ = std::move(kept);
         }
-        cache_ = std::move(kept);
         if (longestLine_ >= first + removed)
             longestLine_ += added - removed;
         else if (longestLine_ >= first)
@@ -976,13 +986,27 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event)
     const auto [from, to] = wordAround(p);
     goalX_ = -1;
     setSelection(TextPoint{p.line, from}, TextPoint{p.line, to});
+    // The second press of a double click comes as this event alone.
+    clickedWord_ = {TextPoint{p.line, from}, TextPoint{p.line, to}};
+    dragging_ = true;
     tripleClickPos_ = event->position().toPoint();
     tripleClickTimer_.start(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this);
 }
 
+// A drag that began with a double click selects whole words.
 void TextView::dragTo(QPoint viewportPos)
 {
-    setCursorPosition(pointAt(viewportPos), true);
+    const TextPoint p = pointAt(viewportPos);
+    if (!clickedWord_) {
+        setCursorPosition(p, true);
+    } else {
+        const auto [from, to] = wordAround(p);
+        const auto [wordFrom, wordTo] = *clickedWord_;
+        if (p < wordFrom)
+            setSelection(wordTo, TextPoint{p.line, from});
+        else
+            setSelection(wordFrom, std::max(wordTo, TextPoint{p.line, to}));
+    }
     ensureCursorVisible();
 }
 
@@ -1002,6 +1026,7 @@ void TextView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
         dragging_ = false;
+        clickedWord_.reset();
         scrollTimer_.stop();
         updatePrimarySelection();
     }

@@ -193,6 +193,7 @@ private:
     QBasicTimer scrollTimer_; // scrolls while a drag is past the viewport's edge
     QPoint dragPos_;
     bool dragging_ = false;
+    std::optional<std::pair<TextPoint, TextPoint>> clickedWord_; // while a double click drags
     QBasicTimer tripleClickTimer_;
     QPoint tripleClickPos_;
 

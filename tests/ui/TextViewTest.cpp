@@ -520,6 +520,15 @@ void TextViewTest::mouseClicksAndDrags()
     QCOMPARE(field.marked(), "foo ^bar| baz\nsecond line");
     QTest::mouseClick(viewport, Qt::LeftButton, {}, field.at({0, 5}));
     QCOMPARE(field.marked(), "^foo bar baz|\nsecond line");
+
+    // A double click held down and dragged selects whole words.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 10);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, field.at({0, 5}));
+    QTest::mouseMove(viewport, field.at({0, 9}));
+    QCOMPARE(field.marked(), "foo ^bar baz|\nsecond line");
+    QTest::mouseMove(viewport, field.at({0, 1}));
+    QCOMPARE(field.marked(), "|foo bar^ baz\nsecond line");
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, field.at({0, 1}));
 }
 
 void TextViewTest::dragPastTheEdgeScrolls()
