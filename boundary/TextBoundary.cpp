@@ -110,6 +110,19 @@ std::string EncodeCp1251(QStringView text, ForeignChars* foreign)
     return bytes;
 }
 
+bool EncodeCp1251Whole(QStringView text, char* out)
+{
+    const char16_t* units = text.utf16();
+    const auto count = static_cast<std::size_t>(text.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char b = ByteOfChar[units[i]];
+        if (b == Placeholder && units[i] != ForeignPlaceholder)
+            return false;
+        out[i] = static_cast<char>(b);
+    }
+    return true;
+}
+
 QString DecodeCp1251(std::string_view bytes, const ForeignChars* foreign)
 {
     const std::vector<QString> noRecords;
@@ -166,6 +179,26 @@ std::string EncodeCp1251Utf8(std::string_view utf8, std::vector<std::string_view
     }
     bytes.resize(static_cast<std::size_t>(out - bytes.data()));
     return bytes;
+}
+
+std::size_t Utf8SizeOfCp1251(std::string_view bytes)
+{
+    std::size_t size = 0;
+    for (const char c : bytes)
+        size += static_cast<std::size_t>(Utf8OfByte[static_cast<unsigned char>(c)][0]);
+    return size;
+}
+
+char* WriteUtf8OfCp1251(std::string_view bytes, char* to)
+{
+    for (const char c : bytes) {
+        const std::array<char, 4>& u = Utf8OfByte[static_cast<unsigned char>(c)];
+        to[0] = u[1];
+        to[1] = u[2];
+        to[2] = u[3];
+        to += u[0];
+    }
+    return to;
 }
 
 void AppendUtf8OfCp1251(std::string_view bytes, const std::vector<std::string_view>& foreign, std::string& out)

@@ -38,6 +38,11 @@ char16_t Cp1251CharOf(unsigned char byte);
 // becomes the same byte with an empty entry. *foreign stays empty when the
 // result holds no placeholder byte. With a null foreign nothing is recorded.
 std::string EncodeCp1251(QStringView text, ForeignChars* foreign);
+// Writes the Windows-1251 bytes of text to out, which has room for
+// text.size() bytes, and returns true when Windows-1251 has every character
+// of text (U+001A included); returns false, with out written in part, at
+// the first character it lacks.
+bool EncodeCp1251Whole(QStringView text, char* out);
 // Decodes bytes; the k-th placeholder byte becomes the k-th recorded entry
 // of *foreign while there is one (U+001A for an empty entry), and U+001A
 // after that or without a record; records beyond the last placeholder are
@@ -51,6 +56,12 @@ QString DecodeCp1251(std::string_view bytes, const ForeignChars* foreign = nullp
 // placeholder, recorded as its UTF-8 bytes (a view into utf8), and each
 // U+001A the same byte with an empty record.
 std::string EncodeCp1251Utf8(std::string_view utf8, std::vector<std::string_view>& foreign);
+// The size of the UTF-8 of bytes, with no placeholder records.
+std::size_t Utf8SizeOfCp1251(std::string_view bytes);
+// Writes the UTF-8 of bytes, with no placeholder records, to `to`, which has
+// room for Utf8SizeOfCp1251(bytes) + 2 bytes (three are written at a time);
+// returns the end of what it wrote.
+char* WriteUtf8OfCp1251(std::string_view bytes, char* to);
 // Appends the UTF-8 of bytes to out; the k-th placeholder byte becomes the
 // k-th record while there is one (U+001A for an empty one).
 void AppendUtf8OfCp1251(std::string_view bytes, const std::vector<std::string_view>& foreign, std::string& out);

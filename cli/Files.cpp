@@ -219,22 +219,6 @@ std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes)
     return std::nullopt;
 }
 
-std::string RoomForText(std::size_t size)
-{
-    constexpr std::size_t HugePage = std::size_t{2} << 20;
-    std::string room;
-    room.reserve(size);
-    if (size < 4 * HugePage)
-        return room;
-    // Only whole huge pages inside the room; a failure costs only speed.
-    const auto first = reinterpret_cast<std::uintptr_t>(room.data());
-    const std::uintptr_t from = (first + HugePage - 1) & ~(HugePage - 1);
-    const std::uintptr_t to = (first + room.capacity()) & ~(HugePage - 1);
-    if (from < to)
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    return room;
-}
-
 Output::Output(std::string path) : path_(std::move(path))
 {
     if (path_.empty()) {

@@ -101,6 +101,10 @@ public:
     void beginCommand();
     void endCommand();
 
+    // Ends the typing step, so that the next typed text starts a step of
+    // its own: the view calls it when the caret moves other than by typing.
+    void closeTyping();
+
     bool canUndo() const;
     bool canRedo() const;
     // Undoes or redoes one step; returns where the step's text now ends, for

@@ -1,0 +1,25 @@
+#include "boundary/TextRoom.h"
+
+#include <cstdint>
+
+#include <sys/mman.h>
+
+namespace Glyphmill {
+
+std::string RoomForText(std::size_t size)
+{
+    constexpr std::size_t HugePage = std::size_t{2} << 20;
+    std::string room;
+    room.reserve(size);
+    if (size < 4 * HugePage)
+        return room;
+    // Only whole huge pages inside the room; a failure costs only speed.
+    const auto first = reinterpret_cast<std::uintptr_t>(room.data());
+    const std::uintptr_t from = (first + HugePage - 1) & ~(HugePage - 1);
+    const std::uintptr_t to = (first + room.capacity()) & ~(HugePage - 1);
+    if (from < to)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    return room;
+}
+
+} // namespace Glyphmill

@@ -1,0 +1,333 @@
+// The text model under random edits, passes, commands, undo and redo,
+// against a plain model: the lines and breaks of a SplitText, a snapshot of
+// them after every undo step.
+//
+// Input: a list of operations, each an opcode byte and its arguments; a
+// text argument is a length byte and then twice as many bytes, read as
+// fuzz/FuzzText.h reads them, so it holds every line break, characters
+// outside Windows-1251, lone surrogates and U+001A. The fuzz build makes
+// the model's pages a few lines small, so that edits cross them.
+//
+// Oracle, after every operation: text(), utf8() (text().toUtf8()), the
+// lines with their breaks, lineCount(), and offsetOf()/pointAt() at every
+// offset agree with the plain model, and so do canUndo() and canRedo(). The
+// plain model's history follows the model's rules: a step per take, per
+// edit, per pass that changes a line, per line replaced outside a command;
+// typed text joins the open typing step; the lines replaced inside a command
+// join one step; the history budget is 0 or unbounded, so that past it
+// every command forgets the steps before the one before it.
+#include "boundary/LineCodec.h"
+#include "conversions/Str.h"
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzText.h"
+#include "tests/text/PlainText.h"
+#include "text/TextModel.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Glyphmill::EditKind;
+using Glyphmill::LinePass;
+using Glyphmill::SplitText;
+using Glyphmill::TextModel;
+using Glyphmill::TextPoint;
+using Glyphmill::Testing::PlainText;
+using Str::BytePlaces;
+
+class Input {
+public:
+    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool empty() const { return at_ >= size_; }
+    unsigned byte() { return at_ < size_ ? data_[at_++] : 0; }
+    QString text()
+    {
+        const std::size_t units = byte() % 24;
+        const std::size_t take = std::min(2 * units, size_ - std::min(at_, size_));
+        const QString text = Fuzz::UnitsFrom(data_ + at_, take);
+        at_ += take;
+        return text;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+template <void (*Convert)(std::string&)>
+void EachLine(Str::TStrings& lines)
+{
+    for (int i = 0; i < lines.count(); ++i) {
+        std::string line = lines.get(i);
+        Convert(line);
+        lines.replace(i, line);
+    }
+}
+
+struct Pass {
+    LinePass run;
+    BytePlaces places;
+    bool alwaysStep; // a step even where the text comes out the same
+};
+
+const Pass Passes[] = {
+    {EachLine<Str::KoiToWin>, BytePlaces::Kept, false},
+    {EachLine<Str::WinToDos>, BytePlaces::Kept, false},
+    {EachLine<Str::TranslitLine>, BytePlaces::Moved, false},
+    {[](Str::TStrings& lines) { Str::CryptLines(false, true, lines); }, BytePlaces::Kept, false},
+    {[](Str::TStrings& lines) { Str::CryptLines(true, true, lines); }, BytePlaces::Kept, false},
+    {[](Str::TStrings& lines) {
+         lines.clear();
+         lines.append("\xEF\xF0\xE8");
+         lines.append("");
+     },
+     BytePlaces::Moved, true},
+};
+
+bool SameSplit(const SplitText& a, const SplitText& b)
+{
+    return a.lines == b.lines && a.breaks == b.breaks;
+}
+
+// The plain model's undo history: the text after each step, and the
+// command each step belongs to.
+class PlainHistory {
+public:
+    enum class Open { None, Typing, Lines };
+
+    explicit PlainHistory(const PlainText& start) : states_{start.split} {}
+
+    const SplitText& current() const { return states_[done_]; }
+    bool canUndo() const { return done_ > 0; }
+    bool canRedo() const { return done_ + 1 < states_.size(); }
+
+    void step(const SplitText& after, Open open, std::uint64_t command)
+    {
+        states_.resize(done_ + 1);
+        commands_.resize(done_);
+        states_.push_back(after);
+        commands_.push_back(command);
+        ++done_;
+        open_ = open;
+        openCommand_ = command;
+        if (command != 0)
+            recorded_ = true;
+    }
+    // Joins the open step where it is of this kind and command.
+    bool join(const SplitText& after, Open open, std::uint64_t command)
+    {
+        if (open_ != open || openCommand_ != command)
+            return false;
+        states_[done_] = after;
+        return true;
+    }
+    void close() { open_ = Open::None; }
+    void closeTyping()
+    {
+        if (open_ == Open::Typing)
+            open_ = Open::None;
+    }
+    void undo()
+    {
+        close();
+        if (done_ > 0)
+            --done_;
+    }
+    void redo()
+    {
+        close();
+        if (canRedo())
+            ++done_;
+    }
+    void beginCommand() { recorded_ = false; }
+    // Past the budget: forgets the steps before the second-to-last command.
+    void endCommand(bool pastBudget)
+    {
+        if (!recorded_ || !pastBudget)
+            return;
+        std::size_t seen = 0;
+        std::uint64_t command = 0;
+        std::size_t keepFrom = done_;
+        for (std::size_t i = done_; i-- > 0;) {
+            if (commands_[i] != 0 && commands_[i] != command) {
+                command = commands_[i];
+                if (++seen > 2)
+                    break;
+            }
+            if (seen == 2 && commands_[i] == command)
+                keepFrom = i;
+        }
+        if (seen < 2)
+            return;
+        states_.erase(states_.begin(), states_.begin() + std::ptrdiff_t(keepFrom));
+        commands_.erase(commands_.begin(), commands_.begin() + std::ptrdiff_t(keepFrom));
+        done_ -= keepFrom;
+    }
+
+private:
+    std::vector<SplitText> states_; // states_[i + 1] follows step i
+    std::vector<std::uint64_t> commands_;
+    std::size_t done_ = 0;
+    Open open_ = Open::None;
+    std::uint64_t openCommand_ = 0;
+    bool recorded_ = false;
+};
+
+FUZZ_MODEL void CheckModel(const TextModel& model, const PlainText& plain, const PlainHistory& history)
+{
+    const QString text = plain.text();
+    Fuzz::Check(model.text() == text, "the text");
+    const QByteArray utf8 = text.toUtf8();
+    Fuzz::Check(model.utf8() == std::string(utf8.constData(), std::size_t(utf8.size())), "utf8() is text().toUtf8()");
+    const qsizetype lines = plain.split.lines.size();
+    Fuzz::Check(model.lineCount() == lines, "the line count");
+    qsizetype offset = 0;
+    for (qsizetype i = 0; i < lines; ++i) {
+        const auto at = std::size_t(i);
+        Fuzz::Check(model.line(i) == plain.split.lines[i], "a line", at);
+        Fuzz::Check(model.lineLength(i) == plain.split.lines[i].size(), "a line's length", at);
+        if (at < plain.split.breaks.size())
+            Fuzz::Check(model.lineBreak(i) == plain.split.breaks[at], "a line's break", at);
+        for (qsizetype column = 0; column <= plain.split.lines[i].size(); ++column) {
+            const TextPoint point{i, column};
+            Fuzz::Check(model.offsetOf(point) == offset + column, "offsetOf", std::size_t(offset + column));
+            Fuzz::Check(model.pointAt(offset + column) == point, "pointAt", std::size_t(offset + column));
+        }
+        offset += plain.split.lines[i].size() + 1;
+    }
+    Fuzz::Check(model.length() == offset - 1, "the length");
+    Fuzz::Check(model.canUndo() == history.canUndo(), "canUndo");
+    Fuzz::Check(model.canRedo() == history.canRedo(), "canRedo");
+}
+
+TextPoint PointFrom(Input& in, const PlainText& plain)
+{
+    const qsizetype line = qsizetype(in.byte()) % (plain.split.lines.size() + 1);
+    const qsizetype length = line < plain.split.lines.size() ? plain.split.lines[line].size() : 0;
+    return {line, qsizetype(in.byte()) % (length + 2)};
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using Open = PlainHistory::Open;
+    Input in(data, size);
+    TextModel model;
+    PlainText plain;
+    const bool noBudget = in.byte() & 1;
+    model.setHistoryBudget(noBudget ? std::numeric_limits<qsizetype>::max() : 0);
+    PlainHistory history(plain);
+    int depth = 0;
+    std::uint64_t command = 0;
+    std::uint64_t commands = 0;
+
+    for (int operations = 0; operations < 64 && !in.empty(); ++operations) {
+        switch (in.byte() % 12) {
+        case 0: { // a take, its text now and then many times over
+            QString text = in.text();
+            text = text.repeated(1 + qsizetype(in.byte() % 4) * 5);
+            model.setText(text);
+            plain.split = Glyphmill::SplitLines(text);
+            history.step(plain.split, Open::None, command);
+            break;
+        }
+        case 1:
+        case 2:
+        case 3: { // an edit, or typed text
+            const EditKind kind = in.byte() % 2 ? EditKind::Typing : EditKind::Step;
+            const TextPoint from = PointFrom(in, plain);
+            const TextPoint to = kind == EditKind::Typing && in.byte() % 2 ? from : PointFrom(in, plain);
+            const QString text = in.text();
+            const TextPoint after = model.replace(from, to, text, kind);
+            if (plain.clamp(from) == plain.clamp(to) && text.isEmpty()) {
+                Fuzz::Check(after == plain.clamp(from), "an empty edit changes nothing");
+                break;
+            }
+            Fuzz::Check(after == plain.replace(from, to, text), "the point after an edit");
+            const Open open = kind == EditKind::Typing ? Open::Typing : Open::None;
+            if (open == Open::None || !history.join(plain.split, open, command))
+                history.step(plain.split, open, command);
+            break;
+        }
+        case 4:
+            model.closeTyping();
+            history.closeTyping();
+            break;
+        case 5: {
+            const Pass& pass = Passes[in.byte() % std::size(Passes)];
+            model.runPass(pass.run, pass.places);
+            const SplitText before = plain.split;
+            Glyphmill::SplitLinesList lines(plain.split, pass.places);
+            pass.run(lines);
+            history.close();
+            if (pass.alwaysStep || !SameSplit(before, plain.split))
+                history.step(plain.split, Open::None, command);
+            break;
+        }
+        case 6: { // one line replaced through the line list
+            const int line = int(in.byte() % 8);
+            const std::string bytes = std::string(in.byte() % 4, char(in.byte()));
+            bool threw = false;
+            try {
+                model.lines().replace(line, bytes);
+            } catch (const std::out_of_range&) {
+                threw = true;
+            }
+            const SplitText before = plain.split;
+            try {
+                Glyphmill::SplitLinesList lines(plain.split, BytePlaces::Moved);
+                lines.replace(line, bytes);
+                Fuzz::Check(!threw, "the same lines in the line list");
+            } catch (const std::out_of_range&) {
+                Fuzz::Check(threw, "the same lines in the line list");
+            }
+            if (SameSplit(before, plain.split))
+                break;
+            if (depth == 0) {
+                history.step(plain.split, Open::None, 0);
+            } else if (!history.join(plain.split, Open::Lines, command)) {
+                history.step(plain.split, Open::Lines, command);
+            }
+            break;
+        }
+        case 7:
+            model.beginCommand();
+            if (depth++ == 0) {
+                history.close();
+                command = ++commands;
+                history.beginCommand();
+            }
+            break;
+        case 8:
+            model.endCommand();
+            if (depth > 0 && --depth == 0) {
+                history.close();
+                command = 0;
+                history.endCommand(!noBudget);
+            }
+            break;
+        case 9:
+        case 10:
+            model.undo();
+            history.undo();
+            plain.split = history.current();
+            break;
+        default:
+            model.redo();
+            history.redo();
+            plain.split = history.current();
+            break;
+        }
+        CheckModel(model, plain, history);
+    }
+    return 0;
+}

@@ -1,0 +1,510 @@
+#include "text/TextModel.h"
+#include "boundary/TextBoundary.h"
+#include "conversions/Str.h"
+#include "tests/text/PlainText.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <initializer_list>
+#include <string>
+
+using namespace Glyphmill;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString Units(std::initializer_list<char16_t> units)
+{
+    return QStringView(units.begin(), qsizetype(units.size())).toString();
+}
+
+void Each(Str::TStrings& lines, void (*convert)(std::string&))
+{
+    for (int i = 0; i < lines.count(); ++i) {
+        std::string line = lines.get(i);
+        convert(line);
+        lines.replace(i, line);
+    }
+}
+
+const LinePass KoiToWin = [](Str::TStrings& lines) { Each(lines, Str::KoiToWin); };
+
+// Lines enough for several pages, some of them longer than a page.
+QString ManyLines()
+{
+    QString text;
+    for (int i = 0; i < 3000; ++i) {
+        text += u"строка "_s + QString::number(i);
+        if (i % 700 == 0)
+            text += QString(20000, u'ж');
+        if (i % 501 == 0)
+            text += u"😀"_s;
+        text += i % 3 == 0 ? u"\r\n"_s : u"\n"_s;
+    }
+    return text;
+}
+
+// What a plain model of lines and breaks says about text.
+void CheckAgainstSplit(const TextModel& model, const QString& text)
+{
+    const SplitText split = SplitLines(text);
+    QCOMPARE(model.text(), text);
+    QCOMPARE(QByteArray::fromStdString(model.utf8()), text.toUtf8());
+    QCOMPARE(model.lineCount(), split.lines.size());
+    qsizetype offset = 0;
+    for (qsizetype i = 0; i < split.lines.size(); ++i) {
+        QCOMPARE(model.line(i), split.lines[i]);
+        QCOMPARE(model.lineLength(i), split.lines[i].size());
+        if (std::size_t(i) < split.breaks.size())
+            QCOMPARE(model.lineBreak(i), split.breaks[std::size_t(i)]);
+        QCOMPARE(model.offsetOf({i, 0}), offset);
+        QCOMPARE(model.pointAt(offset), (TextPoint{i, 0}));
+        const TextPoint lineEnd{i, split.lines[i].size()};
+        QCOMPARE(model.pointAt(offset + lineEnd.column), lineEnd);
+        offset += split.lines[i].size() + 1;
+    }
+    QCOMPARE(model.length(), offset - 1);
+    QCOMPARE(model.end(), model.pointAt(model.length()));
+    QCOMPARE(model.isEmpty(), text.isEmpty());
+}
+
+} // namespace
+
+class TextModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyBreakAndCharacterComesBack_data();
+    void everyBreakAndCharacterComesBack();
+    void splitTextIsTakenAsJoinLinesReadsIt();
+    void pointsAndOffsetsAreClamped();
+    void passesSeeTheLinesAsTheFieldsLineList_data();
+    void passesSeeTheLinesAsTheFieldsLineList();
+    void replaceSplitsAndJoinsLines_data();
+    void replaceSplitsAndJoinsLines();
+    void textBetweenPointsKeepsItsBreaks();
+    void undoAndRedoStepByStep();
+    void takeThenPassIsUndoneOneStepAtATime();
+    void typingJoinsOneStepUntilClosed();
+    void newEditDropsTheRedoSteps();
+    void historyPastItsBudgetKeepsTheLastTwoCommands_data();
+    void historyPastItsBudgetKeepsTheLastTwoCommands();
+    void passThatChangesNothingIsNoStep();
+    void signalsSayWhichLinesChanged();
+};
+
+void TextModelTest::everyBreakAndCharacterComesBack_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("one line") << u"привет"_s;
+    QTest::newRow("every break") << u"a\nb\r\nc\rd\u2029e\uFDD0f\uFDD1g"_s;
+    QTest::newRow("final break") << u"один\r\n"_s;
+    QTest::newRow("only breaks") << u"\r\n\n\r\r\n\u2029"_s;
+    QTest::newRow("CR then LF lines") << u"\r\r\n\n\r"_s;
+    QTest::newRow("foreign characters") << u"é中😀 Ё №\u0098"_s;
+    QTest::newRow("lone surrogates") << Units({0xD800, u'a', 0xDC00, u'\n', 0xDBFF});
+    QTest::newRow("U+0000 and U+001A") << Units({u'a', 0, u'b', 0x1A, u'\n', 0x1A});
+    QTest::newRow("pages of lines, and lines longer than a page") << ManyLines();
+    QString everyByte; // one line of every Windows-1251 character but the breaks
+    for (int b = 0; b < 256; ++b) {
+        if (b != '\n' && b != '\r')
+            everyByte += QChar(Cp1251CharOf(static_cast<unsigned char>(b)));
+    }
+    QTest::newRow("every Windows-1251 character") << everyByte + u"\r\n"_s + everyByte;
+}
+
+void TextModelTest::everyBreakAndCharacterComesBack()
+{
+    QFETCH(QString, text);
+    TextModel model;
+    model.setText(text);
+    CheckAgainstSplit(model, text);
+    for (qsizetype offset = 0; offset <= model.length(); offset += 1 + offset / 3)
+        QCOMPARE(model.offsetOf(model.pointAt(offset)), offset);
+}
+
+void TextModelTest::splitTextIsTakenAsJoinLinesReadsIt()
+{
+    const SplitText split{{u"a"_s, u"б"_s, u"中"_s}, {LineBreak::CR}};
+    TextModel model;
+    model.setText(split);
+    QCOMPARE(model.text(), JoinLines(split));
+    const SplitText moreBreaks{{u"x"_s}, {LineBreak::CRLF, LineBreak::FrameEnd}};
+    model.setText(moreBreaks);
+    QCOMPARE(model.text(), JoinLines(moreBreaks));
+    QCOMPARE(model.lineCount(), 3);
+}
+
+void TextModelTest::pointsAndOffsetsAreClamped()
+{
+    TextModel model;
+    model.setText(u"ab\r\ncde"_s);
+    QCOMPARE(model.clamp({-3, 9}), (TextPoint{0, 2}));
+    QCOMPARE(model.clamp({7, 9}), (TextPoint{1, 3}));
+    QCOMPARE(model.pointAt(-1), (TextPoint{0, 0}));
+    QCOMPARE(model.pointAt(100), (TextPoint{1, 3}));
+    QCOMPARE(model.offsetOf({5, 5}), 6);
+    QCOMPARE(model.line(7), QString());
+    QCOMPARE(model.lineBreak(1), LineBreak::LF);
+}
+
+// Passes that use the line list otherwise than in order, once per line.
+enum class Use { KoiToWin, Translit, Decrypt, Backwards, ClearAndAppend, OutOfRange };
+
+void TextModelTest::passesSeeTheLinesAsTheFieldsLineList_data()
+{
+    QTest::addColumn<Use>("use");
+    QTest::addColumn<QString>("text");
+    const QString mixed = u"\uFEFFЩ😀  x\r\nЖ中\u2029\u001A é\r\r\nend\n"_s;
+    QTest::newRow("code page, every line kind") << Use::KoiToWin << mixed;
+    QTest::newRow("code page over pages") << Use::KoiToWin << ManyLines();
+    QTest::newRow("transliteration moves placeholders") << Use::Translit << mixed;
+    QTest::newRow("transliteration over pages") << Use::Translit << ManyLines();
+    QTest::newRow("decrypting") << Use::Decrypt << mixed;
+    QTest::newRow("lines replaced backwards") << Use::Backwards << mixed;
+    QTest::newRow("cleared, then lines appended") << Use::ClearAndAppend << mixed;
+    QTest::newRow("appended after a last line without a break") << Use::ClearAndAppend << u"a\nb"_s;
+    QTest::newRow("a line outside the list") << Use::OutOfRange << u"a\nb\n"_s;
+}
+
+void TextModelTest::passesSeeTheLinesAsTheFieldsLineList()
+{
+    QFETCH(Use, use);
+    QFETCH(QString, text);
+    const Str::BytePlaces places = use == Use::Translit || use == Use::Backwards || use == Use::ClearAndAppend
+            ? Str::BytePlaces::Moved
+            : Str::BytePlaces::Kept;
+    const LinePass pass = [use](Str::TStrings& lines) {
+        switch (use) {
+        case Use::KoiToWin:
+            Each(lines, Str::KoiToWin);
+            break;
+        case Use::Translit:
+            Each(lines, Str::TranslitLine);
+            break;
+        case Use::Decrypt:
+            Str::CryptLines(true, true, lines);
+            break;
+        case Use::Backwards:
+            for (int i = lines.count() - 1; i >= 0; --i) {
+                std::string line = lines.get(i);
+                Str::TranslitLine(line);
+                lines.replace(i, line);
+            }
+            break;
+        case Use::ClearAndAppend:
+            lines.append("tail");
+            lines.clear();
+            lines.append("one");
+            lines.append("\xC4\xE2\xE0"); // "Два"
+            break;
+        case Use::OutOfRange:
+            lines.replace(0, "x");
+            lines.replace(lines.count(), "y");
+            break;
+        }
+    };
+    SplitText expected = SplitLines(text);
+    bool threw = false;
+    try {
+        SplitLinesList plain(expected, places);
+        pass(plain);
+    } catch (const std::out_of_range&) {
+        threw = true;
+    }
+
+    TextModel model;
+    model.setText(text);
+    const quint64 before = model.revision();
+    try {
+        model.runPass(pass, places);
+        QVERIFY(!threw);
+    } catch (const std::out_of_range&) {
+        QVERIFY(threw);
+    }
+    CheckAgainstSplit(model, JoinLines(expected));
+    QVERIFY(model.revision() != before);
+    model.undo();
+    CheckAgainstSplit(model, text);
+}
+
+void TextModelTest::replaceSplitsAndJoinsLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<TextPoint>("from");
+    QTest::addColumn<TextPoint>("to");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<TextPoint>("after");
+    const QString abc = u"один\r\nдва\rтри"_s;
+    QTest::newRow("typed into a line") << abc << TextPoint{1, 1} << TextPoint{1, 1} << u"x"_s
+                                       << u"один\r\nдxва\rтри"_s << TextPoint{1, 2};
+    QTest::newRow("across lines, keeping the last break") << abc << TextPoint{0, 2} << TextPoint{2, 1} << u"-"_s
+                                                          << u"од-ри"_s << TextPoint{0, 3};
+    QTest::newRow("points in either order") << abc << TextPoint{2, 1} << TextPoint{0, 2} << QString()
+                                            << u"одри"_s << TextPoint{0, 2};
+    QTest::newRow("breaks of the inserted text kept") << abc << TextPoint{0, 4} << TextPoint{1, 0}
+                                                      << u"\u2029x\r\n"_s << u"один\u2029x\r\nдва\rтри"_s
+                                                      << TextPoint{2, 0};
+    QTest::newRow("a foreign character into a byte line") << abc << TextPoint{2, 3} << TextPoint{2, 3}
+                                                           << u"😀\n"_s << u"один\r\nдва\rтри😀\n"_s
+                                                           << TextPoint{3, 0};
+    QTest::newRow("the last foreign character deleted") << u"a中b\nc"_s << TextPoint{0, 1} << TextPoint{0, 2}
+                                                        << QString() << u"ab\nc"_s << TextPoint{0, 1};
+    QTest::newRow("a surrogate pair cut in two") << u"😀"_s << TextPoint{0, 1} << TextPoint{0, 1} << u"\n"_s
+                                                 << Units({0xD83D, u'\n', 0xDE00}) << TextPoint{1, 0};
+    QTest::newRow("beyond the end, clamped") << abc << TextPoint{9, 9} << TextPoint{9, 9} << u"!"_s
+                                             << u"один\r\nдва\rтри!"_s << TextPoint{2, 4};
+    // Spelled out by the plain model where the text is long.
+    QTest::newRow("everything, in a text of pages")
+        << ManyLines() << TextPoint{0, 0} << TextPoint{5000, 0} << u"x"_s << QString() << TextPoint{0, 1};
+    QTest::newRow("across pages") << ManyLines() << TextPoint{5, 3} << TextPoint{2800, 2} << u"-\n\r"_s
+                                  << QString() << TextPoint{7, 0};
+    QTest::newRow("a line split in a text of pages") << ManyLines() << TextPoint{1400, 3} << TextPoint{1400, 3}
+                                                     << u"\n"_s << QString() << TextPoint{1401, 0};
+}
+
+void TextModelTest::replaceSplitsAndJoinsLines()
+{
+    QFETCH(QString, text);
+    QFETCH(TextPoint, from);
+    QFETCH(TextPoint, to);
+    QFETCH(QString, inserted);
+    QFETCH(QString, expected);
+    QFETCH(TextPoint, after);
+    TextModel model;
+    model.setText(text);
+    if (expected.isEmpty()) {
+        Testing::PlainText plain;
+        plain.split = SplitLines(text);
+        QCOMPARE(plain.replace(from, to, inserted), after);
+        expected = plain.text();
+    }
+    QCOMPARE(model.replace(from, to, inserted), after);
+    CheckAgainstSplit(model, expected);
+    model.undo();
+    QCOMPARE(model.text(), text);
+    model.redo();
+    QCOMPARE(model.text(), expected);
+}
+
+void TextModelTest::textBetweenPointsKeepsItsBreaks()
+{
+    TextModel model;
+    model.setText(u"один\r\nдва\rтри\u2029"_s);
+    QCOMPARE(model.text({0, 2}, {2, 1}), u"ин\r\nдва\rт"_s);
+    QCOMPARE(model.text({2, 1}, {0, 2}), u"ин\r\nдва\rт"_s);
+    QCOMPARE(model.text({1, 1}, {1, 2}), u"в"_s);
+    QCOMPARE(model.text({0, 0}, model.end()), model.text());
+}
+
+void TextModelTest::undoAndRedoStepByStep()
+{
+    TextModel model;
+    QVERIFY(!model.canUndo());
+    const QStringList texts = {QString(), u"один\r\nдва"_s, u"один\r\nдвxа"_s, u"один\r\nдвxа!"_s};
+    model.setText(texts[1]);
+    model.replace({1, 2}, {1, 2}, u"x"_s);
+    model.replace(model.end(), model.end(), u"!"_s);
+    QCOMPARE(model.text(), texts[3]);
+    TextPoint from;
+    QCOMPARE(model.undo(&from), (TextPoint{1, 4}));
+    QCOMPARE(from, (TextPoint{1, 4}));
+    QCOMPARE(model.text(), texts[2]);
+    QCOMPARE(model.undo(&from), (TextPoint{1, 2}));
+    QCOMPARE(model.text(), texts[1]);
+    model.undo();
+    QCOMPARE(model.text(), texts[0]);
+    QVERIFY(!model.canUndo());
+    QCOMPARE(model.undo(), TextPoint{});
+    for (int i = 1; i <= 3; ++i) {
+        QVERIFY(model.canRedo());
+        model.redo();
+        QCOMPARE(model.text(), texts[i]);
+    }
+    QVERIFY(!model.canRedo());
+    model.clearHistory();
+    QVERIFY(!model.canUndo());
+    QCOMPARE(model.historySize(), 0);
+    QCOMPARE(model.text(), texts[3]);
+}
+
+// The take and the pass of one command: one undo gives back the taken
+// text exactly, a second the text from before the take.
+void TextModelTest::takeThenPassIsUndoneOneStepAtATime()
+{
+    TextModel model;
+    const QString before = u"что было\n"_s;
+    const QString taken = u"рТЙЧЕФ 😀\r\nДЕМБ\r"_s; // KOI8-R read as Windows-1251
+    model.setText(before);
+    for (int round = 0; round < 3; ++round) {
+        model.beginCommand();
+        model.beginCommand(); // nested: the outermost counts
+        model.setText(taken);
+        model.runPass(KoiToWin, Str::BytePlaces::Kept);
+        model.endCommand();
+        model.endCommand();
+        const QString passed = PassText(taken, KoiToWin, Str::BytePlaces::Kept);
+        QCOMPARE(model.text(), passed);
+        model.undo();
+        QCOMPARE(model.text(), taken);
+        model.undo();
+        QCOMPARE(model.text(), round == 0 ? before : passed);
+        model.redo();
+        model.redo();
+        QCOMPARE(model.text(), passed);
+    }
+}
+
+void TextModelTest::typingJoinsOneStepUntilClosed()
+{
+    TextModel model;
+    model.setText(u"ab"_s);
+    TextPoint caret{0, 1};
+    for (const QString& key : {u"1"_s, u"2"_s, u"\n"_s, u"3"_s})
+        caret = model.replace(caret, caret, key, EditKind::Typing);
+    QCOMPARE(model.text(), u"a12\n3b"_s);
+    model.closeTyping();
+    caret = model.replace(caret, caret, u"4"_s, EditKind::Typing);
+    caret = model.replace({caret.line, caret.column - 1}, caret, QString(), EditKind::Typing); // backspace
+    caret = model.replace(caret, caret, u"5"_s, EditKind::Typing);
+    model.replace({0, 0}, {0, 0}, u"<"_s); // not typed: a step of its own
+    caret = model.replace(model.end(), model.end(), u">"_s, EditKind::Typing);
+    QCOMPARE(model.text(), u"<a12\n35b>"_s);
+
+    model.undo();
+    QCOMPARE(model.text(), u"<a12\n35b"_s);
+    model.undo();
+    QCOMPARE(model.text(), u"a12\n35b"_s);
+    TextPoint from;
+    QCOMPARE(model.undo(&from), (TextPoint{1, 1}));
+    QCOMPARE(model.text(), u"a12\n3b"_s);
+    QCOMPARE(model.undo(&from), (TextPoint{0, 1}));
+    QCOMPARE(from, (TextPoint{0, 1}));
+    QCOMPARE(model.text(), u"ab"_s);
+    model.redo();
+    QCOMPARE(model.text(), u"a12\n3b"_s);
+
+    // An undo ends the typing step too.
+    caret = model.replace({1, 1}, {1, 1}, u"x"_s, EditKind::Typing);
+    model.undo();
+    model.replace({1, 1}, {1, 1}, u"y"_s, EditKind::Typing);
+    model.undo();
+    QCOMPARE(model.text(), u"a12\n3b"_s);
+}
+
+void TextModelTest::newEditDropsTheRedoSteps()
+{
+    TextModel model;
+    model.setText(u"a"_s);
+    model.setText(u"b"_s);
+    model.undo();
+    QVERIFY(model.canRedo());
+    model.replace({0, 1}, {0, 1}, u"c"_s);
+    QVERIFY(!model.canRedo());
+    QCOMPARE(model.text(), u"ac"_s);
+    model.undo();
+    model.undo();
+    QVERIFY(!model.canUndo());
+    QCOMPARE(model.text(), QString());
+}
+
+void TextModelTest::historyPastItsBudgetKeepsTheLastTwoCommands_data()
+{
+    QTest::addColumn<int>("budget");
+    QTest::addColumn<int>("commands");
+    QTest::addColumn<int>("undoable"); // commands
+    QTest::addColumn<bool>("forgets"); // the steps before them
+    // Each command replaces some 16 characters three times: its take, its
+    // pass and the edit after it.
+    QTest::newRow("third command past the budget") << 70 << 3 << 2 << true;
+    QTest::newRow("fifth command past the budget") << 70 << 5 << 2 << true;
+    QTest::newRow("two commands past the budget") << 10 << 2 << 2 << true;
+    QTest::newRow("within the budget") << 1000 << 4 << 4 << false;
+}
+
+void TextModelTest::historyPastItsBudgetKeepsTheLastTwoCommands()
+{
+    QFETCH(int, budget);
+    QFETCH(int, commands);
+    QFETCH(int, undoable);
+    QFETCH(bool, forgets);
+    const QString text = u"пРЙ\r\nЧЕЕ é\rФ\n"_s; // 15 characters, breaks counted once
+    TextModel model;
+    model.setText(u"Б"_s);
+    model.setHistoryBudget(budget);
+    QCOMPARE(model.historyBudget(), budget);
+    QStringList seen = {model.text()};
+    for (int i = 0; i < commands; ++i) {
+        model.beginCommand();
+        model.setText(text + QString::number(i));
+        model.runPass(KoiToWin, Str::BytePlaces::Kept);
+        model.endCommand();
+        seen << model.text();
+        // Steps outside commands go when the commands around them do.
+        model.replace(model.end(), model.end(), u"."_s);
+        seen.last() += u"."_s;
+    }
+    for (int i = 0; i < undoable; ++i) {
+        model.undo();
+        model.undo();
+        model.undo();
+        QCOMPARE(model.text(), seen[commands - 1 - i]);
+    }
+    QCOMPARE(model.canUndo(), !forgets);
+    QVERIFY(model.historySize() > 0);
+    while (model.canRedo())
+        model.redo();
+    QCOMPARE(model.text(), seen.last());
+}
+
+void TextModelTest::passThatChangesNothingIsNoStep()
+{
+    TextModel model;
+    model.setText(u"plain text\r\nand more"_s);
+    model.clearHistory();
+    QSignalSpy changes(&model, &TextModel::linesChanged);
+    model.beginCommand();
+    model.runPass(KoiToWin, Str::BytePlaces::Kept);
+    model.endCommand();
+    QVERIFY(!model.canUndo());
+    // The lines were replaced all the same, as the field's change event says.
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes[0], (QVariantList{0, 2, 2}));
+}
+
+void TextModelTest::signalsSayWhichLinesChanged()
+{
+    TextModel model;
+    QSignalSpy changes(&model, &TextModel::linesChanged);
+    QSignalSpy undoable(&model, &TextModel::undoAvailable);
+    QSignalSpy redoable(&model, &TextModel::redoAvailable);
+    model.setText(u"a\nb\nc"_s);
+    model.replace({0, 1}, {1, 1}, u"x\ny\nz"_s);
+    model.lines().replace(3, "\xC6");
+    model.undo();
+    model.undo();
+    model.redo();
+    const QList<QVariantList> expected = {
+        {0, 1, 3}, // the take
+        {0, 2, 3}, // two lines became three
+        {3, 1, 1}, // a line of the line list
+        {3, 1, 1}, {0, 3, 2}, {0, 2, 3},
+    };
+    QCOMPARE(changes.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QCOMPARE(changes[i], expected[i]);
+    QCOMPARE(undoable.size(), 1);
+    QCOMPARE(redoable.size(), 1);
+    QCOMPARE(redoable[0], QVariantList{true});
+    model.redo();
+    QCOMPARE(redoable.size(), 2);
+    QCOMPARE(redoable[1], QVariantList{false});
+    QCOMPARE(model.text(), u"ax\ny\nz\nЖ"_s);
+}
+
+QTEST_APPLESS_MAIN(TextModelTest)
+
+#include "TextModelTest.moc"

@@ -1,0 +1,726 @@
+// The text view: its keys, words and x index on their own, then real key and
+// mouse events on the widget over a model, with the model's text and the
+// caret checked afterwards.
+#include <QAccessible>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyleHints>
+#include <QTest>
+
+#include <memory>
+
+#include "text/TextModel.h"
+#include "ui/TextView.h"
+#include "ui/TextViewParts.h"
+
+using namespace Glyphmill;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(Glyphmill::EditAction)
+Q_DECLARE_METATYPE(Glyphmill::LineRange)
+Q_DECLARE_METATYPE(Glyphmill::TextPoint)
+
+namespace Glyphmill {
+char* toString(const TextPoint& p)
+{
+    return QTest::toString(QStringLiteral("(%1, %2)").arg(p.line).arg(p.column));
+}
+char* toString(const LineRange& r)
+{
+    return QTest::toString(QStringLiteral("%1..%2").arg(r.first).arg(r.last));
+}
+} // namespace Glyphmill
+
+namespace {
+
+// A text with the caret written as '|' and the anchor, where a selection
+// has one, as '^'.
+constexpr QChar Caret = u'|';
+constexpr QChar Anchor = u'^';
+
+TextPoint PointAfter(QStringView text)
+{
+    const SplitText split = SplitLines(text);
+    return {qsizetype(split.breaks.size()), split.lines.back().size()};
+}
+
+struct Marked {
+    QString text;
+    TextPoint caret;
+    TextPoint anchor;
+};
+
+Marked Unmark(QString marked)
+{
+    Marked m;
+    const qsizetype caret = marked.indexOf(Caret);
+    const qsizetype anchor = marked.indexOf(Anchor);
+    m.text = marked;
+    m.text.remove(Caret).remove(Anchor);
+    const auto at = [&](qsizetype i, qsizetype other) { return i - (other >= 0 && other < i ? 1 : 0); };
+    m.caret = PointAfter(QStringView(m.text).left(caret < 0 ? m.text.size() : at(caret, anchor)));
+    m.anchor = anchor < 0 ? m.caret : PointAfter(QStringView(m.text).left(at(anchor, caret)));
+    return m;
+}
+
+QString Mark(const TextModel& model, TextPoint caret, TextPoint anchor)
+{
+    const bool selected = caret != anchor;
+    const TextPoint first = std::min(caret, anchor);
+    const TextPoint second = std::max(caret, anchor);
+    QString text = model.text(TextPoint{}, first);
+    text += first == caret ? Caret : Anchor;
+    text += model.text(first, second);
+    if (selected)
+        text += second == caret ? Caret : Anchor;
+    return text + model.text(second, model.end());
+}
+
+// A model and a view over it, shown with the focus.
+struct Field {
+    TextModel model;
+    TextView view;
+
+    explicit Field(const QString& marked = {}, QSize size = {300, 200})
+    {
+        view.setModel(&model);
+        view.resize(size);
+        view.show();
+        view.activateWindow();
+        view.setFocus();
+        set(marked);
+    }
+
+    void set(const QString& marked)
+    {
+        const Marked m = Unmark(marked);
+        model.setText(m.text);
+        model.clearHistory();
+        view.setCursorPosition(m.anchor);
+        view.setCursorPosition(m.caret, true);
+    }
+
+    QString marked() const { return Mark(model, view.cursorPosition(), view.anchorPosition()); }
+
+    // Keys in QKeySequence's portable text, one at a time; "type:" types
+    // the text after it.
+    void press(const QStringList& keys)
+    {
+        for (const QString& k : keys) {
+            if (k.startsWith(QLatin1String("type:"))) {
+                // QTest spells out ASCII only; other letters come as a layout types them.
+                for (const QChar c : k.mid(5)) {
+                    if (c.unicode() < 0x80)
+                        QTest::keyClick(&view, c.toLatin1());
+                    else
+                        QTest::sendKeyEvent(QTest::Click, &view, Qt::Key_unknown, QString(c), Qt::NoModifier);
+                }
+                continue;
+            }
+            const QKeyCombination combination = QKeySequence::fromString(k, QKeySequence::PortableText)[0];
+            QTest::keyClick(&view, combination.key(), combination.keyboardModifiers());
+        }
+    }
+
+    QPoint at(TextPoint p) { return view.cursorRect(p).center() + QPoint(1, 0); }
+};
+
+QString LongLine(qsizetype length)
+{
+    QString line;
+    line.reserve(length);
+    const QString words[] = {QStringLiteral("съешь "), QStringLiteral("же "), QStringLiteral("ещё, "),
+                             QStringLiteral("этих "), QStringLiteral("мягких "), QStringLiteral("булок ")};
+    for (int i = 0; line.size() < length; ++i)
+        line += words[i % 6];
+    line.truncate(length);
+    return line;
+}
+
+// A copy and paste that keeps a log of the texts it took in.
+class LoggingView final : public TextView {
+public:
+    QStringList inserted;
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        inserted << source->text();
+        TextView::insertFromMimeData(source);
+    }
+};
+
+} // namespace
+
+class TextViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The caret does not blink, so that pictures of the view compare.
+    void initTestCase() { QGuiApplication::styleHints()->setCursorFlashTime(0); }
+
+    void keysMapToActions_data();
+    void keysMapToActions();
+    void wordsAndCharacters_data();
+    void wordsAndCharacters();
+    void characters_data();
+    void characters();
+    void visibleLines_data();
+    void visibleLines();
+    void xIndexMeasuresOnlyWhatItIsAsked();
+    void xIndexFollowsEdits_data();
+    void xIndexFollowsEdits();
+
+    void keysEditTheModel_data();
+    void keysEditTheModel();
+    void undoAndRedoKeys();
+    void pageKeysMoveByWhatIsShown();
+    void clipboardKeysKeepLineBreaks();
+    void pasteGoesThroughTheHooks();
+    void mouseClicksAndDrags();
+    void dragPastTheEdgeScrolls();
+    void pointsAndRectanglesAgree_data();
+    void pointsAndRectanglesAgree();
+    void longLineScrollsAndTakesKeys();
+    void signalsFollowEdits();
+    void caretFollowsEditsMadeElsewhere();
+    void contextMenuFollowsThePolicy();
+    void inputMethodComposesAtTheCaret();
+    void paintsPlaceholderOnlyWhenEmpty();
+    void accessibleTextReadsAndEditsTheModel();
+};
+
+void TextViewTest::keysMapToActions_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<EditAction>("action");
+    QTest::newRow("Left") << "Left" << EditAction::MovePreviousChar;
+    QTest::newRow("Shift+Right") << "Shift+Right" << EditAction::SelectNextChar;
+    QTest::newRow("Ctrl+Right") << "Ctrl+Right" << EditAction::MoveNextWord;
+    QTest::newRow("Ctrl+Shift+Left") << "Ctrl+Shift+Left" << EditAction::SelectPreviousWord;
+    QTest::newRow("Down") << "Down" << EditAction::MoveNextLine;
+    QTest::newRow("Shift+PgUp") << "Shift+PgUp" << EditAction::SelectPreviousPage;
+    QTest::newRow("Home") << "Home" << EditAction::MoveStartOfLine;
+    QTest::newRow("Ctrl+Shift+End") << "Ctrl+Shift+End" << EditAction::SelectEndOfText;
+    QTest::newRow("Ctrl+A") << "Ctrl+A" << EditAction::SelectAll;
+    QTest::newRow("Backspace") << "Backspace" << EditAction::DeletePreviousChar;
+    QTest::newRow("Shift+Backspace") << "Shift+Backspace" << EditAction::DeletePreviousChar;
+    QTest::newRow("Ctrl+Backspace") << "Ctrl+Backspace" << EditAction::DeleteStartOfWord;
+    QTest::newRow("Del") << "Del" << EditAction::DeleteNextChar;
+    QTest::newRow("Ctrl+Del") << "Ctrl+Del" << EditAction::DeleteEndOfWord;
+    QTest::newRow("Shift+Del cuts") << "Shift+Del" << EditAction::Cut;
+    QTest::newRow("Ctrl+Ins copies") << "Ctrl+Ins" << EditAction::Copy;
+    QTest::newRow("Shift+Ins pastes") << "Shift+Ins" << EditAction::Paste;
+    QTest::newRow("Ctrl+Z") << "Ctrl+Z" << EditAction::Undo;
+    QTest::newRow("Ctrl+Shift+Z") << "Ctrl+Shift+Z" << EditAction::Redo;
+    QTest::newRow("Ctrl+Y") << "Ctrl+Y" << EditAction::Redo;
+    QTest::newRow("Return") << "Return" << EditAction::NewLine;
+    QTest::newRow("Shift+Return") << "Shift+Return" << EditAction::NewLine;
+    QTest::newRow("Ins is no overwrite toggle") << "Ins" << EditAction::None;
+    QTest::newRow("F5 is the window's") << "F5" << EditAction::None;
+}
+
+void TextViewTest::keysMapToActions()
+{
+    QFETCH(QString, key);
+    QFETCH(EditAction, action);
+    const QKeyCombination k = QKeySequence::fromString(key, QKeySequence::PortableText)[0];
+    const QKeyEvent event(QEvent::KeyPress, k.key(), k.keyboardModifiers());
+    QCOMPARE(ActionForKey(event), action);
+    QVERIFY(!IsTypedText(event));
+}
+
+void TextViewTest::wordsAndCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pos");
+    QTest::addColumn<int>("nextWord");
+    QTest::addColumn<int>("previousWord");
+    QTest::addColumn<int>("wordFrom");
+    QTest::addColumn<int>("wordTo");
+    QTest::newRow("inside a word") << "foo bar" << 1 << 4 << 0 << 0 << 3;
+    QTest::newRow("punctuation is a word of its own") << "foo, bar" << 3 << 5 << 0 << 3 << 4;
+    QTest::newRow("spaces before a word") << "a   b" << 2 << 4 << 0 << 1 << 4;
+    QTest::newRow("Cyrillic and digits") << "ещё 42_x" << 4 << 8 << 0 << 4 << 8;
+    QTest::newRow("at the end") << "foo bar" << 7 << 7 << 4 << 4 << 7;
+    QTest::newRow("a surrogate pair stays whole") << "a😀b c" << 0 << 5 << 0 << 0 << 4;
+}
+
+void TextViewTest::wordsAndCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(int, pos);
+    QFETCH(int, nextWord);
+    QFETCH(int, previousWord);
+    QFETCH(int, wordFrom);
+    QFETCH(int, wordTo);
+    QCOMPARE(NextWordStart(text, pos), nextWord);
+    QCOMPARE(PreviousWordStart(text, pos), previousWord);
+    const auto [from, to] = WordAround(text, pos);
+    QCOMPARE(from, wordFrom);
+    QCOMPARE(to, wordTo);
+}
+
+void TextViewTest::characters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pos");
+    QTest::addColumn<int>("next");
+    QTest::addColumn<int>("previous");
+    QTest::addColumn<int>("backspace");
+    QTest::newRow("a surrogate pair is one step") << "a😀b" << 3 << 4 << 1 << 1;
+    QTest::newRow("before a surrogate pair") << "a😀b" << 1 << 3 << 0 << 0;
+    QTest::newRow("a combining mark goes with its letter, Backspace takes it alone")
+        << u"е\u0301x"_s << 2 << 3 << 0 << 1;
+    QTest::newRow("at the ends") << "ab" << 2 << 2 << 1 << 1;
+    QTest::newRow("at the start") << "ab" << 0 << 1 << 0 << 0;
+}
+
+void TextViewTest::characters()
+{
+    QFETCH(QString, text);
+    QFETCH(int, pos);
+    QFETCH(int, next);
+    QFETCH(int, previous);
+    QFETCH(int, backspace);
+    QCOMPARE(NextCursorPosition(text, pos), next);
+    QCOMPARE(PreviousCursorPosition(text, pos), previous);
+    QCOMPARE(PreviousCharacter(text, pos), backspace);
+}
+
+void TextViewTest::visibleLines_data()
+{
+    QTest::addColumn<int>("firstLine");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<LineRange>("lines");
+    QTest::addColumn<int>("wholeLines");
+    // Lines 10 pixels high.
+    QTest::newRow("every line fits") << 0 << 100 << 5 << LineRange{0, 4} << 10;
+    QTest::newRow("a line shown in part counts") << 0 << 95 << 100 << LineRange{0, 9} << 9;
+    QTest::newRow("scrolled down") << 50 << 100 << 1000 << LineRange{50, 59} << 10;
+    QTest::newRow("scrolled past the end") << 2000 << 100 << 1000 << LineRange{999, 999} << 10;
+    QTest::newRow("no text") << 0 << 100 << 0 << LineRange{0, -1} << 10;
+    QTest::newRow("lower than a line") << 0 << 3 << 5 << LineRange{0, 0} << 1;
+}
+
+void TextViewTest::visibleLines()
+{
+    QFETCH(int, firstLine);
+    QFETCH(int, height);
+    QFETCH(int, lineCount);
+    QFETCH(LineRange, lines);
+    QFETCH(int, wholeLines);
+    QCOMPARE(VisibleLines(firstLine, height, 10, lineCount), lines);
+    QCOMPARE(WholeLines(height, 10), wholeLines);
+}
+
+void TextViewTest::xIndexMeasuresOnlyWhatItIsAsked()
+{
+    // Unmeasured characters are 1 wide, measured ones 2.
+    int calls = 0;
+    const auto measure = [&](qsizetype from, qsizetype to) {
+        ++calls;
+        return 2.0 * qreal(to - from);
+    };
+    LineXIndex index(10000, 1, [](qsizetype) { return true; });
+    QCOMPARE(index.chunkCount(), 9); // eight of 1024 and the remaining 1808
+    QCOMPARE(index.chunkStart(8), 8192);
+    index.measure(3, 4, measure);
+    QCOMPARE(calls, 2);
+    index.measure(3, 4, measure);
+    QCOMPARE(calls, 2);
+    QVERIFY(!index.isMeasured(2) && index.isMeasured(3) && index.isMeasured(4) && !index.isMeasured(5));
+    QCOMPARE(index.chunkX(3), 3072.0);
+    QCOMPARE(index.chunkX(5), 3072.0 + 2 * 2048);
+    QCOMPARE(index.width(), 10000.0 + 2048);
+    QCOMPARE(index.chunkAtX(3072.0 + 2 * 2048), 5);
+    QCOMPARE(index.chunkAtX(3072.0 + 2 * 2048 - 1), 4);
+    QCOMPARE(index.chunkAtX(-5), 0);
+    QCOMPARE(index.chunkAtX(1e9), 8);
+    QCOMPARE(index.chunkAt(1024), 1);
+    QCOMPARE(index.chunkAt(10000), 8);
+
+    // A chunk does not end between the halves of a surrogate pair.
+    const LineXIndex paired(5000, 1, [](qsizetype column) { return column != 1024; });
+    QCOMPARE(paired.chunkStart(1), 1025);
+}
+
+void TextViewTest::xIndexFollowsEdits_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<int>("inserted");
+    QTest::addColumn<int>("chunks");
+    QTest::addColumn<int>("firstChanged");
+    QTest::addColumn<int>("unmeasured");
+    QTest::newRow("a key typed into a chunk") << 5000 << 0 << 1 << 9 << 4 << 1;
+    QTest::newRow("a removal across chunks") << 1000 << 2100 << 0 << 7 << 0 << 2;
+    QTest::newRow("a chunk grown past twice its length is cut") << 5000 << 0 << 3000 << 11 << 4 << 3;
+    QTest::newRow("the line emptied") << 0 << 10000 << 0 << 1 << 0 << 0;
+}
+
+void TextViewTest::xIndexFollowsEdits()
+{
+    QFETCH(int, column);
+    QFETCH(int, removed);
+    QFETCH(int, inserted);
+    QFETCH(int, chunks);
+    QFETCH(int, firstChanged);
+    QFETCH(int, unmeasured);
+    const auto anywhere = [](qsizetype) { return true; };
+    int calls = 0;
+    const auto measure = [&](qsizetype from, qsizetype to) {
+        ++calls;
+        return 2.0 * qreal(to - from);
+    };
+    LineXIndex index(10000, 1, anywhere);
+    index.measure(0, index.chunkCount() - 1, measure);
+    QCOMPARE(index.edit(column, removed, inserted, anywhere), firstChanged);
+    QCOMPARE(index.length(), 10000 - removed + inserted);
+    QCOMPARE(index.chunkCount(), chunks);
+    QCOMPARE(index.chunkEnd(index.chunkCount() - 1), index.length());
+    calls = 0;
+    index.measure(0, index.chunkCount() - 1, measure);
+    QCOMPARE(calls, unmeasured);
+    QCOMPARE(index.width(), 2.0 * qreal(index.length()));
+}
+
+void TextViewTest::keysEditTheModel_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("typed text goes in at the caret") << "ab|cd" << QStringList{"type:xy"} << "abxy|cd";
+    QTest::newRow("Enter starts a line with LF, the others keep their breaks")
+        << "a|b\r\nc" << QStringList{"Return"} << "a\n|b\r\nc";
+    QTest::newRow("Backspace joins a line to the one before") << "ab\r\n|cd\r\n" << QStringList{"Backspace"}
+                                                              << "ab|cd\r\n";
+    QTest::newRow("Backspace takes a whole surrogate pair") << "a😀|b" << QStringList{"Backspace"} << "a|b";
+    QTest::newRow("Delete joins the next line") << "ab|\rcd" << QStringList{"Del"} << "ab|cd";
+    QTest::newRow("Delete takes a letter with its mark") << u"|е\u0301x"_s << QStringList{"Del"} << "|x";
+    QTest::newRow("Ctrl+Backspace deletes the word before") << "foo bar|" << QStringList{"Ctrl+Backspace"}
+                                                            << "foo |";
+    QTest::newRow("Ctrl+Delete deletes up to the next word") << "|foo bar" << QStringList{"Ctrl+Del"} << "|bar";
+    QTest::newRow("typing replaces a selection made with Shift")
+        << "|abc" << QStringList{"Shift+Right", "Shift+Right", "type:X"} << "X|c";
+    QTest::newRow("Right leaves a selection at its end") << "^ab|c" << QStringList{"Right"} << "ab|c";
+    QTest::newRow("Ctrl+Right goes by words") << "|foo, bar" << QStringList{"Ctrl+Right", "Ctrl+Right"}
+                                              << "foo, |bar";
+    QTest::newRow("Ctrl+Left goes back past the line's start") << "ab\n|cd" << QStringList{"Ctrl+Left"}
+                                                               << "ab|\ncd";
+    QTest::newRow("Up and Down keep the x position")
+        << "abcd|ef\nx\nabcdef" << QStringList{"Down", "Down"} << "abcdef\nx\nabcd|ef";
+    QTest::newRow("Down on the last line stays") << "ab|c" << QStringList{"Down"} << "ab|c";
+    QTest::newRow("Home and Shift+End select the line") << "ab|cd\nef" << QStringList{"Home", "Shift+End"}
+                                                        << "^abcd|\nef";
+    QTest::newRow("Ctrl+Shift+Home selects to the start") << "ab\ncd|" << QStringList{"Ctrl+Shift+Home"}
+                                                          << "|ab\ncd^";
+    QTest::newRow("Ctrl+End") << "|ab\r\ncd" << QStringList{"Ctrl+End"} << "ab\r\ncd|";
+    QTest::newRow("Ctrl+A and a key replace everything") << "a\r\nb|" << QStringList{"Ctrl+A", "type:z"} << "z|";
+    QTest::newRow("Insert does not switch to overwriting") << "|ab" << QStringList{"Ins", "type:x"} << "x|ab";
+    QTest::newRow("Tab types a tab") << "a|" << QStringList{"Tab"} << "a\t|";
+    QTest::newRow("F5 is not the field's") << "a|" << QStringList{"F5"} << "a|";
+}
+
+void TextViewTest::keysEditTheModel()
+{
+    QFETCH(QString, before);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, after);
+    Field field(before);
+    field.press(keys);
+    QCOMPARE(field.marked(), after);
+}
+
+void TextViewTest::undoAndRedoKeys()
+{
+    Field field("ab|\r\ncd");
+    QSignalSpy undoAvailable(&field.view, &TextView::undoAvailable);
+    field.press({"type:xy", "Return", "type:z"});
+    QCOMPARE(field.model.text(), "abxy\nz\r\ncd");
+    QVERIFY(!undoAvailable.isEmpty() && undoAvailable.last().at(0).toBool());
+    field.press({"Ctrl+Z"});
+    QCOMPARE(field.model.text(), "ab\r\ncd");
+    field.press({"Ctrl+Shift+Z"});
+    QCOMPARE(field.model.text(), "abxy\nz\r\ncd");
+    field.press({"Ctrl+Z", "Ctrl+Y"});
+    QCOMPARE(field.model.text(), "abxy\nz\r\ncd");
+    QCOMPARE(field.view.cursorPosition(), field.model.clamp(field.view.cursorPosition()));
+}
+
+void TextViewTest::pageKeysMoveByWhatIsShown()
+{
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QString::number(i);
+    Field field("|" + lines.join('\n'));
+    const LineRange shown = field.view.visibleLines();
+    const qsizetype page = WholeLines(field.view.viewport()->height() - 8, field.view.cursorRect().height());
+    field.press({"PgDown"});
+    QCOMPARE(field.view.cursorPosition().line, page);
+    QVERIFY(field.view.visibleLines().contains(page));
+    QVERIFY(field.view.visibleLines().first > shown.first);
+    field.press({"Ctrl+End"});
+    QCOMPARE(field.view.visibleLines().last, 199);
+    QCOMPARE(field.view.verticalScrollBar()->value(), field.view.verticalScrollBar()->maximum());
+    field.press({"Shift+PgUp"});
+    QCOMPARE(field.view.cursorPosition().line, 199 - page);
+    QVERIFY(field.view.hasSelection());
+}
+
+void TextViewTest::clipboardKeysKeepLineBreaks()
+{
+    Field field("a^b\r\ncd\re|f");
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    field.press({"Ctrl+C"});
+    QCOMPARE(clipboard->text(), "b\r\ncd\re");
+    field.press({"Shift+Del"});
+    QCOMPARE(field.marked(), "a|f");
+    QCOMPARE(clipboard->text(), "b\r\ncd\re");
+    field.press({"End", "Shift+Ins", "Shift+Left", "Ctrl+Ins"});
+    QCOMPARE(field.model.text(), "afb\r\ncd\re");
+    QCOMPARE(clipboard->text(), "e");
+    field.press({"Ctrl+V", "Ctrl+X"});
+    QCOMPARE(field.model.text(), "afb\r\ncd\re");
+}
+
+void TextViewTest::pasteGoesThroughTheHooks()
+{
+    TextModel model;
+    LoggingView view;
+    view.setModel(&model);
+    view.show();
+    view.setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("one\r\ntwo"));
+    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(view.inserted, QStringList{"one\r\ntwo"});
+    QCOMPARE(model.text(), "one\r\ntwo");
+    QCOMPARE(view.cursorPosition(), (TextPoint{1, 3}));
+}
+
+void TextViewTest::mouseClicksAndDrags()
+{
+    Field field("foo bar baz\nsecond line|");
+    QWidget* viewport = field.view.viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, field.at({0, 5}));
+    QCOMPARE(field.view.cursorPosition(), (TextPoint{0, 5}));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, field.at({1, 2}));
+    QCOMPARE(field.marked(), "foo b^ar baz\nse|cond line");
+
+    QTest::mousePress(viewport, Qt::LeftButton, {}, field.at({0, 1}));
+    QTest::mouseMove(viewport, field.at({0, 9}));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, field.at({0, 9}));
+    QCOMPARE(field.marked(), "f^oo bar b|az\nsecond line");
+
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, field.at({0, 5}));
+    QCOMPARE(field.marked(), "foo ^bar| baz\nsecond line");
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, field.at({0, 5}));
+    QCOMPARE(field.marked(), "^foo bar baz|\nsecond line");
+
+    // A double click held down and dragged selects whole words.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 10);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, field.at({0, 5}));
+    QTest::mouseMove(viewport, field.at({0, 9}));
+    QCOMPARE(field.marked(), "foo ^bar baz|\nsecond line");
+    QTest::mouseMove(viewport, field.at({0, 1}));
+    QCOMPARE(field.marked(), "|foo bar^ baz\nsecond line");
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, field.at({0, 1}));
+}
+
+void TextViewTest::dragPastTheEdgeScrolls()
+{
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    Field field(lines.join('\n'));
+    QWidget* viewport = field.view.viewport();
+    QScrollBar* v = field.view.verticalScrollBar();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, field.at({0, 2}));
+    QTest::mouseMove(viewport, QPoint(20, viewport->height() + 20));
+    const int scrolled = v->value();
+    QVERIFY(scrolled > 0);
+    // The drag goes on scrolling while the mouse stays past the edge.
+    QTRY_VERIFY(v->value() > scrolled + 2);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(20, viewport->height() + 20));
+    const int released = v->value();
+    QTest::qWait(150);
+    QCOMPARE(v->value(), released);
+    QCOMPARE(field.view.anchorPosition(), (TextPoint{0, 2}));
+    QVERIFY(field.view.visibleLines().contains(field.view.cursorPosition().line));
+}
+
+void TextViewTest::pointsAndRectanglesAgree_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<TextPoint>("point");
+    QTest::newRow("a short line") << "abc def\nxyz" << TextPoint{0, 5};
+    QTest::newRow("the end of a line") << "abc def\nxyz" << TextPoint{1, 3};
+    QTest::newRow("after a tab") << "a\tb" << TextPoint{0, 2};
+    QTest::newRow("inside a long line") << LongLine(300000) << TextPoint{0, 123457};
+    QTest::newRow("the end of a long line") << LongLine(300000) << TextPoint{0, 300000};
+    QTest::newRow("a chunk's edge in a long line") << LongLine(300000) << TextPoint{0, 2 * LineXIndex::ChunkLength};
+}
+
+// Clicking where the view draws a point gives the point back: the x index
+// of a long line and the layouts of its chunks agree.
+void TextViewTest::pointsAndRectanglesAgree()
+{
+    QFETCH(QString, text);
+    QFETCH(TextPoint, point);
+    Field field(text);
+    field.view.setCursorPosition(point);
+    field.view.ensureCursorVisible();
+    const QRect caret = field.view.cursorRect();
+    QVERIFY(field.view.viewport()->rect().contains(caret.center()));
+    QCOMPARE(field.view.pointAt(caret.center()), point);
+    QTest::mouseClick(field.view.viewport(), Qt::LeftButton, {}, caret.center());
+    QCOMPARE(field.view.cursorPosition(), point);
+}
+
+void TextViewTest::longLineScrollsAndTakesKeys()
+{
+    const QString line = LongLine(1 << 20);
+    Field field("|" + line + "\nshort");
+    QScrollBar* h = field.view.horizontalScrollBar();
+    QVERIFY(h->maximum() > 100000);
+    field.press({"End"});
+    QVERIFY(h->value() > 100000);
+    QVERIFY(field.view.viewport()->rect().contains(field.view.cursorRect().center()));
+    field.view.setCursorPosition({0, 500000});
+    field.view.ensureCursorVisible();
+    field.press({"type:Ж", "Backspace", "Backspace", "Ctrl+Left", "type:!"});
+    QString expected = line;
+    expected.remove(499999, 1);
+    const qsizetype word = PreviousWordStart(expected, 499999);
+    expected.insert(word, u'!');
+    QCOMPARE(field.model.line(0), expected);
+    QCOMPARE(field.view.cursorPosition(), (TextPoint{0, word + 1}));
+    const QImage shown = field.view.grab().toImage();
+    QVERIFY(!shown.isNull());
+    QTest::keyClick(&field.view, Qt::Key_Down);
+    QCOMPARE(field.view.cursorPosition().line, 1);
+    QVERIFY(h->value() < 100);
+}
+
+void TextViewTest::signalsFollowEdits()
+{
+    Field field("ab|c");
+    QSignalSpy changed(&field.view, &TextView::textChanged);
+    QSignalSpy moved(&field.view, &TextView::cursorPositionChanged);
+    QSignalSpy selection(&field.view, &TextView::selectionChanged);
+    QSignalSpy copyAvailable(&field.view, &TextView::copyAvailable);
+    field.press({"type:x"});
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(moved.size(), 1);
+    field.press({"Shift+Left"});
+    QCOMPARE(selection.size(), 1);
+    QCOMPARE(copyAvailable.size(), 1);
+    QVERIFY(copyAvailable.last().at(0).toBool());
+    field.press({"Right"});
+    QCOMPARE(copyAvailable.last().at(0).toBool(), false);
+    field.model.replace({0, 0}, {0, 0}, u"zz");
+    QCOMPARE(changed.size(), 2);
+}
+
+void TextViewTest::caretFollowsEditsMadeElsewhere()
+{
+    Field field("a\nb^c\nd|e");
+    field.model.replace({0, 0}, {0, 0}, u"new\nlines\n");
+    QCOMPARE(field.marked(), "new\nlines\na\nb^c\nd|e");
+    field.model.replace({3, 0}, {4, 2}, u"");
+    QCOMPARE(field.marked(), "new\nlines\na\n|");
+}
+
+void TextViewTest::contextMenuFollowsThePolicy()
+{
+    Field field("abc");
+    field.view.setContextMenuPolicy(Qt::CustomContextMenu);
+    QSignalSpy requested(&field.view, &QWidget::customContextMenuRequested);
+    const QPoint at(10, 10);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, field.view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(field.view.viewport(), &event);
+    QCOMPARE(requested.size(), 1);
+}
+
+void TextViewTest::inputMethodComposesAtTheCaret()
+{
+    Field field("ab|cd");
+    QInputMethodEvent compose(QStringLiteral("ж"), {});
+    QApplication::sendEvent(&field.view, &compose);
+    QCOMPARE(field.view.preeditText(), "ж");
+    QCOMPARE(field.model.text(), "abcd");
+    QCOMPARE(field.view.inputMethodQuery(Qt::ImSurroundingText).toString(), "abcd");
+    QCOMPARE(field.view.inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
+    QVERIFY(field.view.inputMethodQuery(Qt::ImEnabled).toBool());
+    QVERIFY(field.view.testAttribute(Qt::WA_InputMethodEnabled));
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("жё"));
+    QApplication::sendEvent(&field.view, &commit);
+    QCOMPARE(field.view.preeditText(), QString());
+    QCOMPARE(field.marked(), "abжё|cd");
+    // A commit may replace text before the caret, as a spelling correction does.
+    QInputMethodEvent correct;
+    correct.setCommitString(QStringLiteral("ЖЁ"), -2, 2);
+    QApplication::sendEvent(&field.view, &correct);
+    QCOMPARE(field.marked(), "abЖЁ|cd");
+}
+
+void TextViewTest::paintsPlaceholderOnlyWhenEmpty()
+{
+    Field field;
+    const QImage blank = field.view.grab().toImage();
+    field.view.setPlaceholderText(QStringLiteral("Скопируйте текст"));
+    const QImage placeholder = field.view.grab().toImage();
+    QVERIFY(placeholder != blank);
+    field.press({"type:x", "Backspace"});
+    QCOMPARE(field.view.grab().toImage(), placeholder);
+    field.press({"type:x"});
+    QVERIFY(field.view.grab().toImage() != placeholder);
+}
+
+void TextViewTest::accessibleTextReadsAndEditsTheModel()
+{
+    Field field("ab\r\nc^d|e\n");
+    field.view.setAccessibleName(QStringLiteral("Текст"));
+    field.view.setToolTip(QStringLiteral("Что делать"));
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&field.view);
+    QVERIFY(read);
+    QCOMPARE(read->role(), QAccessible::EditableText);
+    QVERIFY(read->state().editable && read->state().multiLine);
+    QCOMPARE(read->text(QAccessible::Name), "Текст");
+    QCOMPARE(read->text(QAccessible::Description), "Что делать");
+    QAccessibleTextInterface* text = read->textInterface();
+    QVERIFY(text);
+    // Every break is one character "\n", as the offsets count it.
+    QCOMPARE(text->characterCount(), 7);
+    QCOMPARE(text->text(0, 7), "ab\ncde\n");
+    QCOMPARE(read->text(QAccessible::Value), "ab\ncde\n");
+    QCOMPARE(text->cursorPosition(), 5);
+    int start = -1;
+    int end = -1;
+    text->selection(0, &start, &end);
+    QCOMPARE(std::pair(start, end), std::pair(4, 5));
+    QCOMPARE(text->textAtOffset(1, QAccessible::LineBoundary, &start, &end), "ab\n");
+    QCOMPARE(text->textAfterOffset(1, QAccessible::LineBoundary, &start, &end), "cde\n");
+    QCOMPARE(std::pair(start, end), std::pair(3, 7));
+    QCOMPARE(text->textAtOffset(4, QAccessible::WordBoundary, &start, &end), "cde");
+    QCOMPARE(text->textBeforeOffset(3, QAccessible::CharBoundary, &start, &end), "\n");
+
+    const QRect c = text->characterRect(4);
+    QCOMPARE(text->offsetAtPoint(c.center()), 4);
+
+    text->setSelection(0, 0, 2);
+    QCOMPARE(field.view.selectedText(), "ab");
+    read->editableTextInterface()->replaceText(0, 2, QStringLiteral("XY"));
+    read->editableTextInterface()->insertText(7, QStringLiteral("!"));
+    read->editableTextInterface()->deleteText(3, 4);
+    QCOMPARE(field.model.text(), "XY\r\nde\n!");
+}
+
+QTEST_MAIN(TextViewTest)
+
+#include "TextViewTest.moc"

@@ -1,0 +1,957 @@
+#include "text/TextModel.h"
+
+#include "boundary/TextBoundary.h"
+#include "boundary/TextRoom.h"
+#include "text/Pages.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Glyphmill {
+
+using TextPages::Page;
+using TextPages::PageBuilder;
+using TextPages::PagePtr;
+
+namespace {
+
+std::string_view Utf8Of(LineBreak br)
+{
+    switch (br) {
+    case LineBreak::LF:
+        return "\n";
+    case LineBreak::CRLF:
+        return "\r\n";
+    case LineBreak::CR:
+        return "\r";
+    case LineBreak::ParagraphSeparator:
+        return "\xE2\x80\xA9";
+    case LineBreak::FrameStart:
+        return "\xEF\xB7\x90";
+    case LineBreak::FrameEnd:
+        return "\xEF\xB7\x91";
+    }
+    return "\n";
+}
+
+std::u16string_view Units(QStringView text)
+{
+    return {text.utf16(), std::size_t(text.size())};
+}
+
+// Part of a stored line: its units from..to.
+struct LineSlice {
+    const Page* page = nullptr;
+    qsizetype k = 0;
+    qsizetype from = 0;
+    qsizetype to = 0;
+
+    bool wide() const { return page && page->isWide(k); }
+};
+
+// Adds the line head + middle + tail, as bytes where all three have them.
+void AddJoined(PageBuilder& builder, const LineSlice& head, QStringView middle, const LineSlice& tail, LineBreak br)
+{
+    if (!head.wide() && !tail.wide()) {
+        std::string bytes;
+        bytes.reserve(std::size_t(head.to - head.from + middle.size() + tail.to - tail.from));
+        if (head.page)
+            bytes.append(head.page->narrow(head.k).substr(std::size_t(head.from), std::size_t(head.to - head.from)));
+        const std::size_t at = bytes.size();
+        bytes.resize(at + std::size_t(middle.size()));
+        if (EncodeCp1251Whole(middle, bytes.data() + at)) {
+            if (tail.page)
+                bytes.append(tail.page->narrow(tail.k).substr(std::size_t(tail.from), std::size_t(tail.to - tail.from)));
+            builder.add(std::string_view(bytes), br);
+            return;
+        }
+    }
+    QString line;
+    if (head.page)
+        line = head.page->text(head.k).mid(head.from, head.to - head.from);
+    line += middle;
+    if (tail.page)
+        line += QStringView(tail.page->text(tail.k)).mid(tail.from, tail.to - tail.from);
+    builder.add(QStringView(line), br);
+}
+
+} // namespace
+
+struct TextModel::Impl {
+    // Part of an undo step: pages first .. first + count - 1 of the text took
+    // the place of `pages`. Undoing and redoing swap the two.
+    struct Piece {
+        std::size_t first;
+        std::vector<PagePtr> pages;
+        std::size_t count;
+    };
+    enum class Kind {
+        Whole,  // one edit, closed at once
+        Typing, // typed text, open while the user types on
+        Lines,  // lines replaced through the line list
+    };
+    struct Step {
+        std::uint64_t id = 0;
+        Kind kind = Kind::Whole;
+        std::uint64_t command = 0;
+        std::vector<Piece> pieces;
+        // The lines it changed: linesBefore from firstLine on became linesAfter.
+        qsizetype firstLine = 0;
+        qsizetype linesBefore = 0;
+        qsizetype linesAfter = 0;
+        bool touched = false;
+        // Where an edit of the text (not of whole lines) began and ended.
+        bool exact = false;
+        TextPoint from;
+        TextPoint beforeEnd;
+        TextPoint afterEnd;
+        qsizetype characters = 0; // of the pages its pieces hold
+        std::size_t ownedPage = 0;  // the page it last took to change in place
+    };
+    class Lines;
+
+    explicit Impl(TextModel& model);
+
+    // --- the pages and their index
+    void knowLines();
+    void knowOffsets();
+    void changedFrom(std::size_t page, bool lineCounts);
+    qsizetype lineCount();
+    std::pair<std::size_t, qsizetype> locate(qsizetype line);
+    const Page& pageOf(qsizetype line, qsizetype* k);
+    qsizetype lineLength(qsizetype line);
+    TextPoint clamp(TextPoint p);
+    TextPoint end();
+
+    // --- the history
+    Step& beginStep(Kind kind);
+    void closeStep();
+    Step& lineStep();
+    Page& own(std::size_t page);
+    static void NoteChange(Step& step, qsizetype first, qsizetype removed, qsizetype added);
+    TextPoint travel(bool undo, TextPoint* changedFrom);
+    void swap(Step& step, bool undo);
+    void takePages(Step& step, std::vector<PagePtr> made);
+    void keepLastCommands();
+    void changed(qsizetype first, qsizetype removed, qsizetype added);
+    void announceHistory();
+    void replacePages(std::size_t first, std::size_t count, std::vector<PagePtr> made, Step& step);
+
+    TextModel& q;
+    std::vector<PagePtr> pages;
+    std::vector<qsizetype> firstLine{0};   // lines before each page
+    std::vector<qsizetype> firstOffset{0}; // characters before each page, breaks counted once
+    std::size_t linesKnown = 0;            // pages whose firstLine after them is right
+    std::size_t offsetsKnown = 0;
+    std::size_t lastPage = 0;              // the page of the line last looked up
+
+    std::vector<Step> steps;
+    std::size_t done = 0;                  // steps done and not undone, the first ones
+    bool open = false;                     // the last step may still take edits
+    std::uint64_t nextId = 1;
+    int commandDepth = 0;
+    std::uint64_t command = 0;
+    std::uint64_t nextCommand = 1;
+    bool commandRecorded = false;
+    qsizetype budget = DefaultHistoryBudget;
+    qsizetype historyCharacters = 0;
+    quint64 revision = 0;
+    bool undoWas = false;
+    bool redoWas = false;
+
+    // A pass run by runPass() reports its lines once, at its end.
+    bool passing = false;
+    qsizetype passFirst = 0;
+    qsizetype passLast = -1;
+    bool passResized = false;
+    qsizetype passLinesBefore = 0;
+
+    TextPages::PageRegistry registry;
+    std::unique_ptr<Lines> lineList;
+};
+
+// The lines as the line list of a pass. A line kept as bytes is read and
+// written as they are; a line with characters outside Windows-1251 goes
+// through a LineCodec, which takes them out and puts them back.
+class TextModel::Impl::Lines final : public Str::TStrings {
+public:
+    explicit Lines(Impl& d) : d_(d) {}
+
+    void start(Str::BytePlaces places) { codec_ = LineCodec(places); }
+    void forget() { codec_ = LineCodec(Str::BytePlaces::Moved); }
+
+    int count() const override
+    {
+        const qsizetype n = d_.lineCount();
+        return int(n - (d_.lineLength(n - 1) == 0 ? 1 : 0));
+    }
+
+    std::string get(int i) const override
+    {
+        qsizetype k = 0;
+        const Page& page = d_.pageOf(line(i), &k);
+        if (!page.isWide(k))
+            return std::string(page.narrow(k));
+        const std::u16string_view wide = page.wide(k);
+        return codec_.encode(i, QStringView(wide.data(), qsizetype(wide.size())));
+    }
+
+    void replace(int i, const std::string& s) override
+    {
+        const auto [p, k] = d_.locate(line(i));
+        const Page& page = *d_.pages[p];
+        const bool wasWide = page.isWide(k);
+        bool same = false;
+        QString text;
+        if (!wasWide) {
+            same = page.narrow(k) == s;
+        } else if (codec_.unchanged(i, s)) {
+            same = true;
+        } else {
+            text = codec_.decode(i, s);
+            same = Units(text) == page.wide(k);
+        }
+        if (!same) {
+            // Starting the step may seal and share the page: look it up anew.
+            Step& step = d_.lineStep();
+            Page& mine = d_.own(p);
+            std::string bytes(wasWide ? std::size_t(text.size()) : 0, '\0');
+            if (!wasWide)
+                mine.set(k, std::string_view(s));
+            else if (EncodeCp1251Whole(text, bytes.data()))
+                mine.set(k, std::string_view(bytes));
+            else
+                mine.set(k, Units(text));
+            d_.changedFrom(p, false);
+            NoteChange(step, i, 1, 1);
+        }
+        d_.changed(i, 1, 1);
+    }
+
+    void clear() override
+    {
+        Step& step = d_.lineStep();
+        const qsizetype before = d_.lineCount();
+        PageBuilder builder(step.id, &d_.registry);
+        d_.replacePages(0, d_.pages.size(), builder.finish(), step);
+        NoteChange(step, 0, before, 1);
+        d_.changed(0, before, 1);
+    }
+
+    void append(const std::string& s) override
+    {
+        Step& step = d_.lineStep();
+        const qsizetype last = d_.lineCount() - 1;
+        Page& page = d_.own(d_.pages.size() - 1);
+        const qsizetype k = page.count() - 1;
+        qsizetype added = 2;
+        if (page.lineLength(k) != 0) {
+            page.lines.back().brk = LineBreak::LF;
+            page.append(std::string_view(s), LineBreak::LF);
+            added = 3;
+        } else {
+            page.set(k, std::string_view(s));
+            page.lines.back().brk = LineBreak::LF;
+        }
+        page.append(std::string_view(), LineBreak::LF);
+        d_.changedFrom(d_.pages.size() - 1, true);
+        NoteChange(step, last, 1, added);
+        d_.changed(last, 1, added);
+    }
+
+private:
+    qsizetype line(int i) const
+    {
+        if (i < 0 || i >= count())
+            throw std::out_of_range("line index out of range");
+        return i;
+    }
+
+    Impl& d_;
+    mutable LineCodec codec_;
+};
+
+TextModel::Impl::Impl(TextModel& model) : q(model), lineList(std::make_unique<Lines>(*this))
+{
+    PageBuilder builder(0);
+    pages = builder.finish();
+}
+
+void TextModel::Impl::knowLines()
+{
+    firstLine.resize(pages.size() + 1);
+    for (std::size_t p = linesKnown; p < pages.size(); ++p)
+        firstLine[p + 1] = firstLine[p] + pages[p]->count();
+    linesKnown = pages.size();
+}
+
+void TextModel::Impl::knowOffsets()
+{
+    firstOffset.resize(pages.size() + 1);
+    for (std::size_t p = offsetsKnown; p < pages.size(); ++p)
+        firstOffset[p + 1] = firstOffset[p] + pages[p]->length + pages[p]->count();
+    offsetsKnown = pages.size();
+}
+
+// The index is right up to page `page`, and is built on from there when
+// next asked.
+void TextModel::Impl::changedFrom(std::size_t page, bool lineCounts)
+{
+    offsetsKnown = std::min(offsetsKnown, page);
+    if (lineCounts)
+        linesKnown = std::min(linesKnown, page);
+    ++revision;
+}
+
+qsizetype TextModel::Impl::lineCount()
+{
+    knowLines();
+    return firstLine[pages.size()];
+}
+
+// The page of a line and the line's place in it. Passes go from one line
+// to the next, so the page of the last line looked up is tried first.
+std::pair<std::size_t, qsizetype> TextModel::Impl::locate(qsizetype line)
+{
+    knowLines();
+    if (lastPage >= pages.size() || line < firstLine[lastPage] || line >= firstLine[lastPage + 1]) {
+        const auto after = std::upper_bound(firstLine.begin(), firstLine.begin() + qsizetype(pages.size()), line);
+        lastPage = std::size_t(after - firstLine.begin()) - 1;
+    }
+    return {lastPage, line - firstLine[lastPage]};
+}
+
+const Page& TextModel::Impl::pageOf(qsizetype line, qsizetype* k)
+{
+    const auto [p, inPage] = locate(line);
+    *k = inPage;
+    return *pages[p];
+}
+
+qsizetype TextModel::Impl::lineLength(qsizetype line)
+{
+    qsizetype k = 0;
+    return pageOf(line, &k).lineLength(k);
+}
+
+TextPoint TextModel::Impl::clamp(TextPoint p)
+{
+    p.line = std::clamp<qsizetype>(p.line, 0, lineCount() - 1);
+    p.column = std::clamp<qsizetype>(p.column, 0, lineLength(p.line));
+    return p;
+}
+
+TextPoint TextModel::Impl::end()
+{
+    const qsizetype last = lineCount() - 1;
+    return {last, lineLength(last)};
+}
+
+// A new step, after the redo steps are dropped.
+TextModel::Impl::Step& TextModel::Impl::beginStep(Kind kind)
+{
+    closeStep();
+    for (std::size_t i = done; i < steps.size(); ++i)
+        historyCharacters -= steps[i].characters;
+    steps.resize(done);
+    Step step;
+    step.id = nextId++;
+    step.kind = kind;
+    step.command = command;
+    steps.push_back(std::move(step));
+    done = steps.size();
+    open = true;
+    if (command != 0)
+        commandRecorded = true;
+    return steps.back();
+}
+
+// Seals the pages the open step made, sharing those that equal pages held
+// already, and counts what the step holds.
+void TextModel::Impl::closeStep()
+{
+    if (!open)
+        return;
+    open = false;
+    Step& step = steps.back();
+    for (PagePtr& page : pages) {
+        if (page->owner != step.id)
+            continue;
+        if (step.kind == Kind::Typing)
+            TextPages::PageRegistry::SealAlone(*page);
+        else
+            page = registry.seal(std::move(page));
+    }
+    for (const Piece& piece : step.pieces)
+        step.characters += TextPages::Characters(piece.pages);
+    historyCharacters += step.characters;
+}
+
+// The step that lines replaced through the line list join: one per
+// replace outside a command, one for all of them inside a command, one for
+// a pass run by runPass().
+TextModel::Impl::Step& TextModel::Impl::lineStep()
+{
+    if (open && steps.back().kind == Kind::Lines && steps.back().command == command)
+        return steps.back();
+    return beginStep(Kind::Lines);
+}
+
+// Page `page` as one that the open step may change in place: its old
+// version goes into the step the first time.
+Page& TextModel::Impl::own(std::size_t page)
+{
+    Step& step = steps.back();
+    if (pages[page]->owner != step.id) {
+        // A pass goes from page to page: the page it left is done with, and
+        // sealed now rather than kept apart until the pass ends.
+        if (step.ownedPage < pages.size() && pages[step.ownedPage]->owner == step.id)
+            pages[step.ownedPage] = registry.seal(std::move(pages[step.ownedPage]));
+        step.ownedPage = page;
+        auto copy = std::make_shared<Page>(*pages[page]);
+        copy->owner = step.id;
+        step.pieces.push_back({page, {std::move(pages[page])}, 1});
+        pages[page] = std::move(copy);
+    }
+    return *pages[page];
+}
+
+void TextModel::Impl::replacePages(std::size_t first, std::size_t count, std::vector<PagePtr> made, Step& step)
+{
+    const std::size_t madeCount = made.size();
+    std::vector<PagePtr> old(std::make_move_iterator(pages.begin() + qsizetype(first)),
+                             std::make_move_iterator(pages.begin() + qsizetype(first + count)));
+    pages.erase(pages.begin() + qsizetype(first), pages.begin() + qsizetype(first + count));
+    pages.insert(pages.begin() + qsizetype(first), std::make_move_iterator(made.begin()),
+                 std::make_move_iterator(made.end()));
+    changedFrom(first, true);
+    // Typing on in the pages the step made needs no copy of them: undoing
+    // gives back the pages from before the step.
+    if (!step.pieces.empty()) {
+        Piece& last = step.pieces.back();
+        if (first >= last.first && first + count <= last.first + last.count) {
+            last.count = last.count - count + madeCount;
+            return;
+        }
+    }
+    step.pieces.push_back({first, std::move(old), madeCount});
+}
+
+// Merges an edit of lines first .. first + removed - 1 into lines first ..
+// first + added - 1 into what the step changed.
+void TextModel::Impl::NoteChange(Step& step, qsizetype first, qsizetype removed, qsizetype added)
+{
+    if (!step.touched) {
+        step.touched = true;
+        step.firstLine = first;
+        step.linesBefore = removed;
+        step.linesAfter = added;
+        return;
+    }
+    const qsizetype start = std::min(step.firstLine, first);
+    const qsizetype stepEnd = step.firstLine + step.linesAfter;
+    const qsizetype end = std::max(stepEnd, first + removed);
+    step.linesBefore += (step.firstLine - start) + (end - stepEnd);
+    step.linesAfter = end + added - removed - start;
+    step.firstLine = start;
+}
+
+// The whole text gives way to pages made by step.
+void TextModel::Impl::takePages(Step& step, std::vector<PagePtr> made)
+{
+    const qsizetype before = lineCount();
+    replacePages(0, pages.size(), std::move(made), step);
+    lineList->forget();
+    NoteChange(step, 0, before, lineCount());
+    closeStep();
+    emit q.linesChanged(0, before, lineCount());
+    announceHistory();
+}
+
+// Undoes or redoes one step; returns where its text ends now.
+TextPoint TextModel::Impl::travel(bool undo, TextPoint* changedFrom)
+{
+    closeStep();
+    if (undo ? done == 0 : done == steps.size())
+        return {};
+    Step& step = steps[undo ? --done : done++];
+    swap(step, undo);
+    const qsizetype lines = undo ? step.linesBefore : step.linesAfter;
+    TextPoint end = step.exact ? (undo ? step.beforeEnd : step.afterEnd) : TextPoint{step.firstLine + lines - 1, 0};
+    if (!step.exact)
+        end.column = lineLength(end.line);
+    if (changedFrom)
+        *changedFrom = clamp(step.exact ? step.from : TextPoint{step.firstLine, 0});
+    emit q.linesChanged(step.firstLine, undo ? step.linesAfter : step.linesBefore, lines);
+    announceHistory();
+    return clamp(end);
+}
+
+void TextModel::Impl::swap(Step& step, bool undo)
+{
+    historyCharacters -= step.characters;
+    step.characters = 0;
+    const auto swapPiece = [this, &step](Piece& piece) {
+        if (piece.pages.size() == piece.count) {
+            for (std::size_t i = 0; i < piece.count; ++i)
+                std::swap(pages[piece.first + i], piece.pages[i]);
+        } else {
+            std::vector<PagePtr> made(std::move(piece.pages));
+            piece.pages.assign(std::make_move_iterator(pages.begin() + qsizetype(piece.first)),
+                               std::make_move_iterator(pages.begin() + qsizetype(piece.first + piece.count)));
+            pages.erase(pages.begin() + qsizetype(piece.first), pages.begin() + qsizetype(piece.first + piece.count));
+            pages.insert(pages.begin() + qsizetype(piece.first), made.begin(), made.end());
+            piece.count = made.size();
+        }
+        changedFrom(piece.first, true);
+        step.characters += TextPages::Characters(piece.pages);
+    };
+    if (undo)
+        std::for_each(step.pieces.rbegin(), step.pieces.rend(), swapPiece);
+    else
+        std::for_each(step.pieces.begin(), step.pieces.end(), swapPiece);
+    historyCharacters += step.characters;
+    lineList->forget();
+}
+
+// Forgets the steps before the second-to-last command.
+void TextModel::Impl::keepLastCommands()
+{
+    std::size_t commandsSeen = 0;
+    std::uint64_t seen = 0;
+    std::size_t keepFrom = done;
+    for (std::size_t i = done; i-- > 0;) {
+        if (steps[i].command != 0 && steps[i].command != seen) {
+            seen = steps[i].command;
+            if (++commandsSeen > 2)
+                break;
+        }
+        if (commandsSeen == 2 && steps[i].command == seen)
+            keepFrom = i;
+    }
+    if (commandsSeen < 2 || keepFrom == 0)
+        return;
+    for (std::size_t i = 0; i < keepFrom; ++i)
+        historyCharacters -= steps[i].characters;
+    steps.erase(steps.begin(), steps.begin() + qsizetype(keepFrom));
+    done -= keepFrom;
+    announceHistory();
+}
+
+void TextModel::Impl::changed(qsizetype first, qsizetype removed, qsizetype added)
+{
+    if (passing) {
+        if (removed != added) {
+            passResized = true;
+        } else if (passFirst > passLast) {
+            passFirst = first;
+            passLast = first + added - 1;
+        } else {
+            passFirst = std::min(passFirst, first);
+            passLast = std::max(passLast, first + added - 1);
+        }
+        return;
+    }
+    emit q.linesChanged(first, removed, added);
+    if (commandDepth == 0 && open && steps.back().kind == Kind::Lines)
+        closeStep();
+    announceHistory();
+}
+
+void TextModel::Impl::announceHistory()
+{
+    const bool undo = done > 0;
+    const bool redo = done < steps.size();
+    if (undo != undoWas) {
+        undoWas = undo;
+        emit q.undoAvailable(undo);
+    }
+    if (redo != redoWas) {
+        redoWas = redo;
+        emit q.redoAvailable(redo);
+    }
+}
+
+TextModel::TextModel(QObject* parent) : QObject(parent), d_(std::make_unique<Impl>(*this)) {}
+
+TextModel::~TextModel() = default;
+
+qsizetype TextModel::lineCount() const
+{
+    return d_->lineCount();
+}
+
+QString TextModel::line(qsizetype i) const
+{
+    if (i < 0 || i >= lineCount())
+        return QString();
+    qsizetype k = 0;
+    return d_->pageOf(i, &k).text(k);
+}
+
+qsizetype TextModel::lineLength(qsizetype i) const
+{
+    if (i < 0 || i >= lineCount())
+        return 0;
+    return d_->lineLength(i);
+}
+
+LineBreak TextModel::lineBreak(qsizetype i) const
+{
+    if (i < 0 || i >= lineCount() - 1)
+        return LineBreak::LF;
+    qsizetype k = 0;
+    return d_->pageOf(i, &k).lineBreak(k);
+}
+
+qsizetype TextModel::length() const
+{
+    d_->knowOffsets();
+    return d_->firstOffset[d_->pages.size()] - 1;
+}
+
+qsizetype TextModel::offsetOf(TextPoint p) const
+{
+    p = clamp(p);
+    const auto [page, k] = d_->locate(p.line);
+    d_->knowOffsets();
+    qsizetype offset = d_->firstOffset[page];
+    const Page& lines = *d_->pages[page];
+    for (qsizetype j = 0; j < k; ++j)
+        offset += lines.lineLength(j) + 1;
+    return offset + p.column;
+}
+
+TextPoint TextModel::pointAt(qsizetype offset) const
+{
+    offset = std::clamp<qsizetype>(offset, 0, length());
+    const auto& starts = d_->firstOffset;
+    const auto after = std::upper_bound(starts.begin(), starts.begin() + qsizetype(d_->pages.size()), offset);
+    const auto page = std::size_t(after - starts.begin()) - 1;
+    d_->knowLines();
+    const Page& lines = *d_->pages[page];
+    qsizetype rest = offset - starts[page];
+    qsizetype k = 0;
+    while (k + 1 < lines.count() && rest > lines.lineLength(k)) {
+        rest -= lines.lineLength(k) + 1;
+        ++k;
+    }
+    return {d_->firstLine[page] + k, rest};
+}
+
+TextPoint TextModel::end() const
+{
+    return d_->end();
+}
+
+TextPoint TextModel::clamp(TextPoint p) const
+{
+    return d_->clamp(p);
+}
+
+QString TextModel::text() const
+{
+    QString out;
+    out.reserve(length() + lineCount());
+    for (std::size_t p = 0; p < d_->pages.size(); ++p) {
+        const Page& page = *d_->pages[p];
+        const bool last = p + 1 == d_->pages.size();
+        for (qsizetype k = 0; k < page.count(); ++k) {
+            page.appendText(k, out);
+            if (!last || k + 1 < page.count())
+                out += LineBreakText(page.lineBreak(k));
+        }
+    }
+    return out;
+}
+
+QString TextModel::text(TextPoint from, TextPoint to) const
+{
+    TextPoint a = clamp(std::min(from, to));
+    const TextPoint b = clamp(std::max(from, to));
+    if (a.line == b.line) {
+        // Only the columns asked for: the view reads stretches of lines of
+        // any length.
+        qsizetype k = 0;
+        const Page& page = d_->pageOf(a.line, &k);
+        if (page.isWide(k))
+            return QStringView(page.wide(k).data(), page.lineLength(k)).sliced(a.column, b.column - a.column).toString();
+        const std::string_view bytes = page.narrow(k).substr(std::size_t(a.column), std::size_t(b.column - a.column));
+        QString out(qsizetype(bytes.size()), Qt::Uninitialized);
+        char16_t* to = reinterpret_cast<char16_t*>(out.data());
+        for (const char c : bytes)
+            *to++ = Cp1251CharOf(static_cast<unsigned char>(c));
+        return out;
+    }
+    QString out = line(a.line).mid(a.column);
+    for (qsizetype i = a.line; i < b.line; ++i) {
+        if (i > a.line)
+            out += line(i);
+        out += LineBreakText(lineBreak(i));
+    }
+    out += QStringView(line(b.line)).left(b.column);
+    return out;
+}
+
+// Two passes over the lines: the exact size first, so that the UTF-8 is
+// written once into a string of its size and never moved.
+std::string TextModel::utf8() const
+{
+    std::vector<QByteArray> wideLines; // the UTF-8 of the lines kept as UTF-16
+    std::size_t size = 0;
+    for (std::size_t p = 0; p < d_->pages.size(); ++p) {
+        const Page& page = *d_->pages[p];
+        const bool last = p + 1 == d_->pages.size();
+        for (qsizetype k = 0; k < page.count(); ++k) {
+            if (page.isWide(k)) {
+                const std::u16string_view wide = page.wide(k);
+                wideLines.push_back(QStringView(wide.data(), qsizetype(wide.size())).toUtf8());
+                size += std::size_t(wideLines.back().size());
+            } else {
+                size += Utf8SizeOfCp1251(page.narrow(k));
+            }
+            if (!last || k + 1 < page.count())
+                size += Utf8Of(page.lineBreak(k)).size();
+        }
+    }
+    std::string out = RoomForText(size + 2);
+    out.resize(size + 2);
+    char* to = out.data();
+    auto wide = wideLines.cbegin();
+    for (std::size_t p = 0; p < d_->pages.size(); ++p) {
+        const Page& page = *d_->pages[p];
+        const bool last = p + 1 == d_->pages.size();
+        for (qsizetype k = 0; k < page.count(); ++k) {
+            if (page.isWide(k)) {
+                to = std::copy(wide->cbegin(), wide->cend(), to);
+                ++wide;
+            } else {
+                to = WriteUtf8OfCp1251(page.narrow(k), to);
+            }
+            if (!last || k + 1 < page.count()) {
+                const std::string_view br = Utf8Of(page.lineBreak(k));
+                to = std::copy(br.begin(), br.end(), to);
+            }
+        }
+    }
+    out.resize(size);
+    return out;
+}
+
+bool TextModel::isEmpty() const
+{
+    return lineCount() == 1 && d_->lineLength(0) == 0;
+}
+
+TextPoint TextModel::replace(TextPoint from, TextPoint to, QStringView text, EditKind kind)
+{
+    const TextPoint a = clamp(std::min(from, to));
+    const TextPoint b = clamp(std::max(from, to));
+    if (a == b && text.isEmpty())
+        return a;
+    d_->lineList->forget();
+
+    // What the edit makes of the lines a.line .. b.line: the pieces of text
+    // between its breaks, the first after a's head, the last before b's tail.
+    std::vector<std::pair<QStringView, LineBreak>> pieces;
+    qsizetype start = 0;
+    ForEachBreak(text, [&](qsizetype position, qsizetype length, LineBreak br) {
+        pieces.emplace_back(text.sliced(start, position - start), br);
+        start = position + length;
+    });
+    pieces.emplace_back(text.sliced(start), LineBreak::LF);
+    const TextPoint after{a.line + qsizetype(pieces.size()) - 1,
+                          pieces.size() == 1 ? a.column + text.size() : pieces.back().first.size()};
+
+    const auto [pa, ka] = d_->locate(a.line);
+    const auto [pb, kb] = d_->locate(b.line);
+    Impl::Step* step = nullptr;
+    if (kind == EditKind::Typing && d_->open && d_->steps.back().kind == Impl::Kind::Typing
+        && d_->steps.back().command == d_->command)
+        step = &d_->steps.back();
+    else
+        step = &d_->beginStep(kind == EditKind::Typing ? Impl::Kind::Typing : Impl::Kind::Whole);
+
+    const Page& first = *d_->pages[pa];
+    const Page& last = *d_->pages[pb];
+    PageBuilder builder(step->id, step->kind == Impl::Kind::Typing ? nullptr : &d_->registry);
+    for (qsizetype k = 0; k < ka; ++k)
+        builder.copy(first, k);
+    const LineSlice head{&first, ka, 0, a.column};
+    const LineSlice tail{&last, kb, b.column, last.lineLength(kb)};
+    const LineBreak tailBreak = last.lineBreak(kb);
+    if (pieces.size() == 1) {
+        AddJoined(builder, head, pieces[0].first, tail, tailBreak);
+    } else {
+        AddJoined(builder, head, pieces[0].first, {}, pieces[0].second);
+        for (std::size_t i = 1; i + 1 < pieces.size(); ++i)
+            builder.add(pieces[i].first, pieces[i].second);
+        AddJoined(builder, {}, pieces.back().first, tail, tailBreak);
+    }
+    for (qsizetype k = kb + 1; k < last.count(); ++k)
+        builder.copy(last, k);
+    d_->replacePages(pa, pb - pa + 1, builder.finish(), *step);
+
+    const qsizetype removed = b.line - a.line + 1;
+    const qsizetype added = after.line - a.line + 1;
+    if (!step->exact) {
+        step->exact = true;
+        step->from = a;
+        step->beforeEnd = b;
+    }
+    step->from = std::min(step->from, a);
+    step->afterEnd = after;
+    Impl::NoteChange(*step, a.line, removed, added);
+    if (step->kind != Impl::Kind::Typing)
+        d_->closeStep();
+    emit linesChanged(a.line, removed, added);
+    d_->announceHistory();
+    return after;
+}
+
+void TextModel::setText(QStringView text)
+{
+    Impl::Step& step = d_->beginStep(Impl::Kind::Whole);
+    PageBuilder builder(step.id, &d_->registry);
+    qsizetype start = 0;
+    ForEachBreak(text, [&](qsizetype position, qsizetype length, LineBreak br) {
+        builder.add(text.sliced(start, position - start), br);
+        start = position + length;
+    });
+    builder.add(text.sliced(start), LineBreak::LF);
+    d_->takePages(step, builder.finish());
+}
+
+// Lines beyond the breaks are joined with LF, and breaks beyond the lines
+// end empty lines, as JoinLines() reads a split.
+void TextModel::setText(SplitText split)
+{
+    Impl::Step& step = d_->beginStep(Impl::Kind::Whole);
+    PageBuilder builder(step.id, &d_->registry);
+    const auto lineTotal = std::size_t(split.lines.size());
+    const std::size_t steps = std::max(lineTotal, split.breaks.size() + 1);
+    for (std::size_t i = 0; i < steps; ++i) {
+        const QStringView lineText = i < lineTotal ? QStringView(split.lines[qsizetype(i)]) : QStringView();
+        builder.add(lineText, i < split.breaks.size() ? split.breaks[i] : LineBreak::LF);
+        if (i + 1 == steps && i < split.breaks.size())
+            builder.add(QStringView(), LineBreak::LF);
+    }
+    split = SplitText{};
+    d_->takePages(step, builder.finish());
+}
+
+Str::TStrings& TextModel::lines(Str::BytePlaces places)
+{
+    d_->lineList->start(places);
+    return *d_->lineList;
+}
+
+void TextModel::runPass(const LinePass& pass, Str::BytePlaces places)
+{
+    if (!pass)
+        return;
+    d_->closeStep();
+    d_->lineList->start(places);
+    d_->passing = true;
+    d_->passFirst = 0;
+    d_->passLast = -1;
+    d_->passResized = false;
+    d_->passLinesBefore = lineCount();
+    // The pass is the caller's: whatever it throws, the lines it replaced
+    // stay replaced and are reported.
+    struct PassEnd {
+        Impl& d;
+        ~PassEnd()
+        {
+            d.passing = false;
+            if (d.open && d.steps.back().kind == Impl::Kind::Lines)
+                d.closeStep();
+            if (d.passResized)
+                emit d.q.linesChanged(0, d.passLinesBefore, d.lineCount());
+            else if (d.passFirst <= d.passLast)
+                emit d.q.linesChanged(d.passFirst, d.passLast - d.passFirst + 1, d.passLast - d.passFirst + 1);
+            d.announceHistory();
+        }
+    } passEnd{*d_};
+    pass(*d_->lineList);
+}
+
+void TextModel::beginCommand()
+{
+    if (d_->commandDepth++ > 0)
+        return;
+    d_->closeStep();
+    d_->command = d_->nextCommand++;
+    d_->commandRecorded = false;
+}
+
+void TextModel::endCommand()
+{
+    if (d_->commandDepth == 0 || --d_->commandDepth > 0)
+        return;
+    d_->closeStep();
+    d_->command = 0;
+    if (d_->commandRecorded && d_->historyCharacters > d_->budget)
+        d_->keepLastCommands();
+    d_->announceHistory();
+}
+
+void TextModel::closeTyping()
+{
+    if (d_->open && d_->steps.back().kind == Impl::Kind::Typing)
+        d_->closeStep();
+}
+
+bool TextModel::canUndo() const
+{
+    return d_->done > 0;
+}
+
+bool TextModel::canRedo() const
+{
+    return d_->done < d_->steps.size();
+}
+
+TextPoint TextModel::undo(TextPoint* changedFrom)
+{
+    return d_->travel(true, changedFrom);
+}
+
+TextPoint TextModel::redo(TextPoint* changedFrom)
+{
+    return d_->travel(false, changedFrom);
+}
+
+void TextModel::clearHistory()
+{
+    d_->closeStep();
+    d_->steps.clear();
+    d_->done = 0;
+    d_->historyCharacters = 0;
+    d_->announceHistory();
+}
+
+void TextModel::setHistoryBudget(qsizetype characters)
+{
+    d_->budget = characters;
+}
+
+qsizetype TextModel::historyBudget() const
+{
+    return d_->budget;
+}
+
+qsizetype TextModel::historySize() const
+{
+    return d_->historyCharacters;
+}
+
+quint64 TextModel::revision() const
+{
+    return d_->revision;
+}
+
+} // namespace Glyphmill

@@ -1,0 +1,220 @@
+// A plain-text field over a TextModel: it lays out and paints only the
+// lines in sight, and of a very long line only the chunks in sight, so that
+// a text of any size scrolls and takes a key as fast as a short one. It
+// edits the model it shows (which it does not own) with the keys, the mouse
+// and input methods that a text field without line wrapping takes.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QTextLayout>
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include "text/TextModel.h"
+#include "ui/TextViewParts.h"
+
+class QMimeData;
+
+namespace Glyphmill {
+
+class PromisedSelection;
+
+class TextView : public QAbstractScrollArea {
+    Q_OBJECT
+    Q_PROPERTY(QString placeholderText READ placeholderText WRITE setPlaceholderText)
+    Q_PROPERTY(bool tabChangesFocus READ tabChangesFocus WRITE setTabChangesFocus)
+
+public:
+    explicit TextView(QWidget* parent = nullptr);
+    ~TextView() override;
+
+    // The model shown and edited; nullptr shows nothing.
+    void setModel(TextModel* model);
+    TextModel* model() const { return model_; }
+
+    // The caret, and the anchor, the other end of the selection.
+    TextPoint cursorPosition() const { return cursor_; }
+    TextPoint anchorPosition() const { return anchor_; }
+    // Moves the caret to p (clamped), keeping the anchor or bringing it along.
+    void setCursorPosition(TextPoint p, bool keepAnchor = false);
+    bool hasSelection() const { return cursor_ != anchor_; }
+    TextPoint selectionStart() const { return std::min(cursor_, anchor_); }
+    TextPoint selectionEnd() const { return std::max(cursor_, anchor_); }
+    // The selected text with the line breaks it spans.
+    QString selectedText() const;
+    // Replaces the selection with text, as one undo step or as typing.
+    void insertPlainText(QStringView text, EditKind kind = EditKind::Step);
+    // Scrolls the least that shows the caret, or a point.
+    void ensureCursorVisible();
+    void ensureVisible(TextPoint p);
+
+    QString placeholderText() const { return placeholder_; }
+    void setPlaceholderText(const QString& text);
+    // Whether Tab and Shift+Tab move the focus rather than type a tab.
+    bool tabChangesFocus() const { return tabChangesFocus_; }
+    void setTabChangesFocus(bool changes) { tabChangesFocus_ = changes; }
+    // The text an input method is composing at the caret.
+    QString preeditText() const { return preedit_; }
+
+    // The lines the viewport shows now.
+    LineRange visibleLines() const;
+    // Where a point of the text is drawn, in viewport coordinates.
+    QRect cursorRect(TextPoint p) const;
+    QRect cursorRect() const { return cursorRect(cursor_); }
+    // The point of the text nearest a point of the viewport.
+    TextPoint pointAt(QPoint viewportPos) const;
+    // The offset of a point as an accessibility client counts it: every
+    // line break is one character.
+    TextPoint pointAtOffset(qsizetype offset) const;
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+public slots:
+    void selectAll();
+    void copy();
+    void cut();
+    void paste();
+    void undo();
+    void redo();
+
+signals:
+    void cursorPositionChanged();
+    void selectionChanged();
+    void copyAvailable(bool available);
+    // After every change of the model's text, by this view or anyone else.
+    void textChanged();
+    void undoAvailable(bool available);
+    void redoAvailable(bool available);
+
+protected:
+    // What cut and copy put on the clipboard, and what a paste takes: plain
+    // text with the line breaks the selection spans. A subclass may keep
+    // more than that, or take other forms.
+    virtual QMimeData* createMimeDataFromSelection() const;
+    virtual bool canInsertFromMimeData(const QMimeData* source) const;
+    virtual void insertFromMimeData(const QMimeData* source);
+
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    // A piece of a line laid out on its own: the whole of a short line, or
+    // one chunk of a long one.
+    struct Piece {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        qreal x = 0; // where it begins, from the left of the text
+        QTextLayout* layout = nullptr;
+    };
+    struct CachedLine {
+        std::unique_ptr<LineXIndex> index; // long lines only
+        std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> layouts; // by chunk; 0 for a short line
+    };
+    // Past this many characters a line is laid out in chunks.
+    static constexpr qsizetype LongLine = 4096;
+    static constexpr int Margin = 4;
+
+    void onLinesChanged(qsizetype first, qsizetype removed, qsizetype added);
+    void resetLayout();
+    void findLongestLine(qsizetype first, qsizetype last);
+    void updateScrollBars();
+    qreal contentWidth() const;
+
+    CachedLine& cachedLine(qsizetype line) const;
+    LineXIndex::CanSplit canSplit(qsizetype line) const;
+    std::unique_ptr<QTextLayout> layOut(qsizetype line, qsizetype from, qsizetype to, bool withPreedit) const;
+    bool hasPreeditIn(qsizetype line, qsizetype k) const;
+    Piece pieceAt(qsizetype line, qsizetype k) const;
+    Piece pieceAtColumn(qsizetype line, qsizetype column) const;
+    Piece pieceAtX(qsizetype line, qreal x) const;
+    void measureChunks(qsizetype line, qsizetype first, qsizetype last) const;
+    void trimCache() const;
+    qreal xOf(TextPoint p) const;
+    qsizetype columnAtX(qsizetype line, qreal x) const;
+    QString slice(qsizetype line, qsizetype from, qsizetype to) const;
+
+    // Caret moves and edits.
+    void perform(EditAction action);
+    TextPoint moved(EditAction move);
+    TextPoint nextChar(TextPoint p) const;
+    TextPoint stepBack(TextPoint p, qsizetype (*step)(QStringView, qsizetype)) const;
+    TextPoint nextWord(TextPoint p) const;
+    TextPoint previousWord(TextPoint p) const;
+    std::pair<qsizetype, qsizetype> wordAround(TextPoint p) const;
+    TextPoint lineMove(qsizetype lines);
+    void setSelection(TextPoint anchor, TextPoint cursor);
+    void replace(TextPoint from, TextPoint to, QStringView text, EditKind kind);
+    void afterHistoryStep(TextPoint end);
+    void removeSelectionOr(TextPoint from, TextPoint to, EditKind kind);
+    void restartBlink();
+    void updatePrimarySelection();
+    void insertFromClipboardSelection();
+    void dragTo(QPoint viewportPos);
+
+    // Accessibility: what clients are told after a change of this view.
+    void tellCursorMoved() const;
+    void tellSelectionChanged() const;
+
+    QPointer<TextModel> model_;
+    TextPoint cursor_;
+    TextPoint anchor_;
+    // Where Up and Down aim, from the left of the text; < 0 when unset.
+    qreal goalX_ = -1;
+    QString preedit_;
+    int preeditCursor_ = 0;
+    QList<QTextLayout::FormatRange> preeditFormats_;
+    QString placeholder_;
+    bool tabChangesFocus_ = false;
+
+    // The huge selection last offered as the X11 primary selection, while
+    // the clipboard holds it.
+    QPointer<PromisedSelection> promised_;
+    QBasicTimer blinkTimer_;
+    bool caretShown_ = true;
+    QBasicTimer scrollTimer_; // scrolls while a drag is past the viewport's edge
+    QPoint dragPos_;
+    bool dragging_ = false;
+    std::optional<std::pair<TextPoint, TextPoint>> clickedWord_; // while a double click drags
+    QBasicTimer tripleClickTimer_;
+    QPoint tripleClickPos_;
+
+    int lineHeight_ = 1;
+    qreal charWidth_ = 1;
+    qsizetype lineCount_ = 0;
+    mutable qreal widestSeen_ = 0;     // the widest line laid out since the text was set
+    qsizetype longestLine_ = -1;       // the line with the most characters ...
+    qsizetype longestChars_ = 0;       // ... and how many
+    mutable bool longestMeasured_ = false; // ... and whether it is laid out
+    mutable std::unordered_map<qsizetype, CachedLine> cache_;
+    // An edit this view is making within one line, so that the long line's
+    // index follows it rather than being measured anew.
+    struct LineEdit {
+        qsizetype line;
+        qsizetype column;
+        qsizetype removed;
+        qsizetype inserted;
+    };
+    std::optional<LineEdit> lineEdit_;
+    int editing_ = 0; // edits of the text under way, which move the caret themselves
+};
+
+} // namespace Glyphmill

@@ -1,0 +1,364 @@
+#include "ui/TextViewParts.h"
+
+#include <QKeyEvent>
+#include <QKeySequence>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Glyphmill {
+namespace {
+
+struct KeyBinding {
+    QKeySequence::StandardKey key;
+    EditAction action;
+};
+
+// The platform's keys for each action; the first match wins.
+const KeyBinding StandardBindings[] = {
+    {QKeySequence::Undo, EditAction::Undo},
+    {QKeySequence::Redo, EditAction::Redo},
+    {QKeySequence::Cut, EditAction::Cut},
+    {QKeySequence::Copy, EditAction::Copy},
+    {QKeySequence::Paste, EditAction::Paste},
+    {QKeySequence::SelectAll, EditAction::SelectAll},
+    {QKeySequence::MoveToNextChar, EditAction::MoveNextChar},
+    {QKeySequence::MoveToPreviousChar, EditAction::MovePreviousChar},
+    {QKeySequence::MoveToNextWord, EditAction::MoveNextWord},
+    {QKeySequence::MoveToPreviousWord, EditAction::MovePreviousWord},
+    {QKeySequence::MoveToNextLine, EditAction::MoveNextLine},
+    {QKeySequence::MoveToPreviousLine, EditAction::MovePreviousLine},
+    {QKeySequence::MoveToNextPage, EditAction::MoveNextPage},
+    {QKeySequence::MoveToPreviousPage, EditAction::MovePreviousPage},
+    {QKeySequence::MoveToStartOfLine, EditAction::MoveStartOfLine},
+    {QKeySequence::MoveToEndOfLine, EditAction::MoveEndOfLine},
+    {QKeySequence::MoveToStartOfDocument, EditAction::MoveStartOfText},
+    {QKeySequence::MoveToEndOfDocument, EditAction::MoveEndOfText},
+    {QKeySequence::SelectNextChar, EditAction::SelectNextChar},
+    {QKeySequence::SelectPreviousChar, EditAction::SelectPreviousChar},
+    {QKeySequence::SelectNextWord, EditAction::SelectNextWord},
+    {QKeySequence::SelectPreviousWord, EditAction::SelectPreviousWord},
+    {QKeySequence::SelectNextLine, EditAction::SelectNextLine},
+    {QKeySequence::SelectPreviousLine, EditAction::SelectPreviousLine},
+    {QKeySequence::SelectNextPage, EditAction::SelectNextPage},
+    {QKeySequence::SelectPreviousPage, EditAction::SelectPreviousPage},
+    {QKeySequence::SelectStartOfLine, EditAction::SelectStartOfLine},
+    {QKeySequence::SelectEndOfLine, EditAction::SelectEndOfLine},
+    {QKeySequence::SelectStartOfDocument, EditAction::SelectStartOfText},
+    {QKeySequence::SelectEndOfDocument, EditAction::SelectEndOfText},
+    {QKeySequence::Delete, EditAction::DeleteNextChar},
+    {QKeySequence::Backspace, EditAction::DeletePreviousChar},
+    {QKeySequence::DeleteEndOfWord, EditAction::DeleteEndOfWord},
+    {QKeySequence::DeleteStartOfWord, EditAction::DeleteStartOfWord},
+    {QKeySequence::InsertParagraphSeparator, EditAction::NewLine},
+    {QKeySequence::InsertLineSeparator, EditAction::NewLine},
+};
+
+// Keys that every platform's text field takes, whatever its standard keys
+// say (some platforms bind no key to QKeySequence::Backspace).
+struct ExtraBinding {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    EditAction action;
+};
+const ExtraBinding ExtraBindings[] = {
+    {Qt::Key_Y, Qt::ControlModifier, EditAction::Redo},
+    {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, EditAction::Redo},
+    {Qt::Key_Backspace, Qt::NoModifier, EditAction::DeletePreviousChar},
+    {Qt::Key_Backspace, Qt::ShiftModifier, EditAction::DeletePreviousChar},
+};
+
+enum class CharKind { Space, Word, Other };
+
+CharKind KindOf(QChar c)
+{
+    if (c.isSpace())
+        return CharKind::Space;
+    if (c.isLetterOrNumber() || c.isMark() || c.isSurrogate() || c == u'_')
+        return CharKind::Word;
+    return CharKind::Other;
+}
+
+bool IsPair(QStringView text, qsizetype at)
+{
+    return at > 0 && at < text.size() && text[at - 1].isHighSurrogate() && text[at].isLowSurrogate();
+}
+
+} // namespace
+
+EditAction ActionForKey(const QKeyEvent& event)
+{
+    for (const KeyBinding& b : StandardBindings)
+        if (event.matches(b.key))
+            return b.action;
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    for (const ExtraBinding& b : ExtraBindings)
+        if (event.key() == b.key && modifiers == b.modifiers)
+            return b.action;
+    return EditAction::None;
+}
+
+bool IsTypedText(const QKeyEvent& event)
+{
+    const QString text = event.text();
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.front();
+    // Zero-width joiners and direction marks, which some layouts type with Ctrl.
+    if (c.category() == QChar::Other_Format)
+        return true;
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+        return false;
+    return c.isPrint() || c.category() == QChar::Other_PrivateUse || c == u'\t'
+        || (c.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate());
+}
+
+bool IsMove(EditAction action)
+{
+    return action >= EditAction::MoveNextChar && action <= EditAction::MoveEndOfText;
+}
+
+bool IsSelect(EditAction action)
+{
+    return action >= EditAction::SelectNextChar && action <= EditAction::SelectEndOfText;
+}
+
+EditAction MoveOf(EditAction selectAction)
+{
+    if (!IsSelect(selectAction))
+        return selectAction;
+    return EditAction(int(selectAction) - int(EditAction::SelectNextChar) + int(EditAction::MoveNextChar));
+}
+
+qsizetype NextCursorPosition(QStringView text, qsizetype pos)
+{
+    if (pos >= text.size())
+        return text.size();
+    ++pos;
+    if (IsPair(text, pos))
+        ++pos;
+    while (pos < text.size() && text[pos].isMark())
+        ++pos;
+    return pos;
+}
+
+qsizetype PreviousCursorPosition(QStringView text, qsizetype pos)
+{
+    pos = std::min(pos, text.size());
+    while (pos > 0) {
+        --pos;
+        if (IsPair(text, pos))
+            --pos;
+        if (pos == 0 || !text[pos].isMark())
+            break;
+    }
+    return pos;
+}
+
+qsizetype PreviousCharacter(QStringView text, qsizetype pos)
+{
+    pos = std::min(pos, text.size());
+    if (pos == 0)
+        return 0;
+    return IsPair(text, pos - 1) ? pos - 2 : pos - 1;
+}
+
+qsizetype NextWordStart(QStringView text, qsizetype pos)
+{
+    const qsizetype n = text.size();
+    if (pos >= n)
+        return n;
+    const CharKind kind = KindOf(text[pos]);
+    if (kind != CharKind::Space)
+        while (pos < n && KindOf(text[pos]) == kind)
+            ++pos;
+    while (pos < n && KindOf(text[pos]) == CharKind::Space)
+        ++pos;
+    return pos;
+}
+
+qsizetype PreviousWordStart(QStringView text, qsizetype pos)
+{
+    pos = std::min(pos, text.size());
+    while (pos > 0 && KindOf(text[pos - 1]) == CharKind::Space)
+        --pos;
+    if (pos == 0)
+        return 0;
+    const CharKind kind = KindOf(text[pos - 1]);
+    while (pos > 0 && KindOf(text[pos - 1]) == kind)
+        --pos;
+    return pos;
+}
+
+std::pair<qsizetype, qsizetype> WordAround(QStringView text, qsizetype pos)
+{
+    const qsizetype n = text.size();
+    if (n == 0)
+        return {0, 0};
+    pos = std::clamp<qsizetype>(pos, 0, n);
+    // At the end of a word, as after a click just right of it, take that word.
+    qsizetype at = pos;
+    if (at == n || (at > 0 && KindOf(text[at]) == CharKind::Space && KindOf(text[at - 1]) != CharKind::Space))
+        at = pos - 1;
+    const CharKind kind = KindOf(text[at]);
+    qsizetype from = at;
+    qsizetype to = at + 1;
+    while (from > 0 && KindOf(text[from - 1]) == kind)
+        --from;
+    while (to < n && KindOf(text[to]) == kind)
+        ++to;
+    return {from, to};
+}
+
+LineRange VisibleLines(qsizetype firstLine, qreal viewportHeight, qreal lineHeight, qsizetype lineCount)
+{
+    if (lineCount <= 0 || lineHeight <= 0)
+        return {};
+    const qsizetype first = std::clamp<qsizetype>(firstLine, 0, lineCount - 1);
+    const auto shown = std::max<qsizetype>(1, qsizetype(std::ceil(viewportHeight / lineHeight)));
+    return {first, std::min(lineCount - 1, first + shown - 1)};
+}
+
+qsizetype WholeLines(qreal viewportHeight, qreal lineHeight)
+{
+    if (lineHeight <= 0)
+        return 1;
+    return std::max<qsizetype>(1, qsizetype(std::floor(viewportHeight / lineHeight)));
+}
+
+LineXIndex::LineXIndex(qsizetype length, qreal charWidth, const CanSplit& canSplit)
+    : length_(length), charWidth_(charWidth)
+{
+    chunks_.push_back({length, length * charWidth, length == 0});
+    if (length > 2 * ChunkLength)
+        split(0, 0, canSplit);
+}
+
+// Cuts chunk k, which starts at column from, into pieces of ChunkLength
+// characters (one more where a cut would fall inside a surrogate pair).
+void LineXIndex::split(std::size_t k, qsizetype from, const CanSplit& canSplit)
+{
+    const qsizetype end = from + chunks_[k].length;
+    std::vector<Chunk> pieces;
+    for (qsizetype at = from; at < end;) {
+        qsizetype cut = end - at > 2 * ChunkLength ? at + ChunkLength : end;
+        if (cut < end && !canSplit(cut))
+            ++cut;
+        pieces.push_back({cut - at, (cut - at) * charWidth_, false});
+        at = cut;
+    }
+    chunks_.erase(chunks_.begin() + std::ptrdiff_t(k));
+    chunks_.insert(chunks_.begin() + std::ptrdiff_t(k), pieces.begin(), pieces.end());
+    dirty_ = true;
+}
+
+void LineXIndex::update() const
+{
+    if (!dirty_)
+        return;
+    starts_.resize(chunks_.size() + 1);
+    xs_.resize(chunks_.size() + 1);
+    qsizetype start = 0;
+    qreal x = 0;
+    for (std::size_t k = 0; k < chunks_.size(); ++k) {
+        starts_[k] = start;
+        xs_[k] = x;
+        start += chunks_[k].length;
+        x += chunks_[k].width;
+    }
+    starts_.back() = start;
+    xs_.back() = x;
+    dirty_ = false;
+}
+
+qsizetype LineXIndex::chunkStart(qsizetype k) const
+{
+    update();
+    return starts_[std::size_t(k)];
+}
+
+qreal LineXIndex::chunkX(qsizetype k) const
+{
+    update();
+    return xs_[std::size_t(k)];
+}
+
+qreal LineXIndex::width() const
+{
+    update();
+    return xs_.back();
+}
+
+qsizetype LineXIndex::chunkAt(qsizetype column) const
+{
+    update();
+    const auto it = std::upper_bound(starts_.begin(), starts_.end() - 1, column);
+    return std::clamp<qsizetype>(it - starts_.begin() - 1, 0, chunkCount() - 1);
+}
+
+qsizetype LineXIndex::chunkAtX(qreal x) const
+{
+    update();
+    const auto it = std::upper_bound(xs_.begin(), xs_.end() - 1, x);
+    return std::clamp<qsizetype>(it - xs_.begin() - 1, 0, chunkCount() - 1);
+}
+
+bool LineXIndex::measure(qsizetype first, qsizetype last, const Measure& measure)
+{
+    first = std::max<qsizetype>(first, 0);
+    last = std::min(last, chunkCount() - 1);
+    bool changed = false;
+    for (qsizetype k = first; k <= last; ++k) {
+        Chunk& c = chunks_[std::size_t(k)];
+        if (c.measured)
+            continue;
+        const qsizetype start = chunkStart(k);
+        const qreal width = measure(start, start + c.length);
+        c.measured = true;
+        if (width != c.width) {
+            c.width = width;
+            dirty_ = true;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+qsizetype LineXIndex::edit(qsizetype column, qsizetype removed, qsizetype inserted, const CanSplit& canSplit)
+{
+    column = std::clamp<qsizetype>(column, 0, length_);
+    removed = std::clamp<qsizetype>(removed, 0, length_ - column);
+    const qsizetype k0 = chunkAt(column);
+    const qsizetype from = chunkStart(k0);
+    const qsizetype to = column + removed;
+    // Take the removed characters out of every chunk they fall in.
+    std::size_t k = std::size_t(k0);
+    for (qsizetype start = from; k < chunks_.size() && (start < to || k == std::size_t(k0)); ++k) {
+        Chunk& c = chunks_[k];
+        const qsizetype overlap = std::min(start + c.length, to) - std::max(start, column);
+        start += c.length;
+        if (overlap > 0)
+            c.length -= overlap;
+    }
+    Chunk& first = chunks_[std::size_t(k0)];
+    first.length += inserted;
+    for (std::size_t j = std::size_t(k0); j < k; ++j) {
+        chunks_[j].measured = false;
+        chunks_[j].width = chunks_[j].length * charWidth_;
+    }
+    // Chunks emptied by the removal go; the line keeps one chunk at least.
+    auto emptied = std::remove_if(chunks_.begin() + k0, chunks_.begin() + std::ptrdiff_t(k),
+                                  [](const Chunk& c) { return c.length == 0; });
+    chunks_.erase(emptied, chunks_.begin() + std::ptrdiff_t(k));
+    length_ += inserted - removed;
+    if (chunks_.empty())
+        chunks_.push_back({0, 0, true});
+    dirty_ = true;
+    const std::size_t grown = std::min(std::size_t(k0), chunks_.size() - 1);
+    if (chunks_[grown].length > 2 * ChunkLength)
+        split(grown, chunkStart(qsizetype(grown)), canSplit);
+    return qsizetype(grown);
+}
+
+} // namespace Glyphmill

@@ -1,0 +1,124 @@
+// The parts of the text view that need no painting: which key does what,
+// where words and characters begin, which lines are in sight, and the x
+// positions of the pieces of a long line.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QKeyEvent;
+
+namespace Glyphmill {
+
+// What a key asks of the view.
+enum class EditAction {
+    None, // not an editing key: typed text, if it has any
+    MoveNextChar, MovePreviousChar, MoveNextWord, MovePreviousWord,
+    MoveNextLine, MovePreviousLine, MoveNextPage, MovePreviousPage,
+    MoveStartOfLine, MoveEndOfLine, MoveStartOfText, MoveEndOfText,
+    SelectNextChar, SelectPreviousChar, SelectNextWord, SelectPreviousWord,
+    SelectNextLine, SelectPreviousLine, SelectNextPage, SelectPreviousPage,
+    SelectStartOfLine, SelectEndOfLine, SelectStartOfText, SelectEndOfText,
+    SelectAll,
+    DeleteNextChar, DeletePreviousChar, DeleteEndOfWord, DeleteStartOfWord,
+    NewLine,
+    Undo, Redo, Cut, Copy, Paste,
+};
+
+// The action of a key, read from the platform's standard key sequences
+// (Ctrl+Y redoes too, and Shift+Backspace deletes like Backspace).
+EditAction ActionForKey(const QKeyEvent& event);
+// Whether a key types its text: printable characters, a tab, format
+// characters; not while Ctrl is held without Alt.
+bool IsTypedText(const QKeyEvent& event);
+// Whether an action only moves the caret (and the anchor, or not).
+bool IsMove(EditAction action);
+bool IsSelect(EditAction action);
+// The move that a select action makes with the anchor kept.
+EditAction MoveOf(EditAction selectAction);
+
+// Places in one line of text. A caret never stands inside a surrogate pair
+// or before a combining mark; a word is a run of letters, digits, marks and
+// '_', and a run of other visible characters counts as a word too, as
+// Ctrl+Left and Ctrl+Right in a text field treat it.
+qsizetype NextCursorPosition(QStringView text, qsizetype pos);
+qsizetype PreviousCursorPosition(QStringView text, qsizetype pos);
+// Backspace removes one character: a whole surrogate pair, or one mark.
+qsizetype PreviousCharacter(QStringView text, qsizetype pos);
+// The start of the next word after pos (past the spaces), or the end.
+qsizetype NextWordStart(QStringView text, qsizetype pos);
+// The start of the word before pos (past the spaces), or 0.
+qsizetype PreviousWordStart(QStringView text, qsizetype pos);
+// The word (or run of spaces) around pos, as a double click selects it.
+std::pair<qsizetype, qsizetype> WordAround(QStringView text, qsizetype pos);
+
+// The lines a viewport of the given height shows when firstLine is at its
+// top: first..last, last included, never past the text.
+struct LineRange {
+    qsizetype first = 0;
+    qsizetype last = -1;
+    bool contains(qsizetype line) const { return line >= first && line <= last; }
+    friend bool operator==(LineRange a, LineRange b) { return a.first == b.first && a.last == b.last; }
+};
+LineRange VisibleLines(qsizetype firstLine, qreal viewportHeight, qreal lineHeight, qsizetype lineCount);
+// How many whole lines fit: the page that PageUp and PageDown move by.
+qsizetype WholeLines(qreal viewportHeight, qreal lineHeight);
+
+// The x positions along one long line, kept in chunks of about ChunkLength
+// characters so that only the chunks in sight are ever laid out. A chunk not
+// measured yet counts its characters times an estimated width; measuring it
+// moves the chunks after it. An edit keeps the measured chunks it does not
+// touch, so typing into a line of millions of characters measures one chunk.
+class LineXIndex {
+public:
+    static constexpr qsizetype ChunkLength = 1024;
+
+    // The width of the text between two columns of the line.
+    using Measure = std::function<qreal(qsizetype from, qsizetype to)>;
+    // Whether a chunk may end at a column (not inside a surrogate pair).
+    using CanSplit = std::function<bool(qsizetype column)>;
+
+    LineXIndex(qsizetype length, qreal charWidth, const CanSplit& canSplit);
+
+    qsizetype length() const { return length_; }
+    qsizetype chunkCount() const { return qsizetype(chunks_.size()); }
+    qsizetype chunkStart(qsizetype k) const;
+    qsizetype chunkEnd(qsizetype k) const { return chunkStart(k) + chunks_[std::size_t(k)].length; }
+    qreal chunkX(qsizetype k) const;
+    bool isMeasured(qsizetype k) const { return chunks_[std::size_t(k)].measured; }
+    qreal width() const;
+    // The chunk holding a column; the end of the line is in the last chunk.
+    qsizetype chunkAt(qsizetype column) const;
+    // The chunk under x; left of the line the first, right of it the last.
+    qsizetype chunkAtX(qreal x) const;
+
+    // Measures the chunks first..last not measured yet; true when any width changed.
+    bool measure(qsizetype first, qsizetype last, const Measure& measure);
+    // Follows an edit of the line: removed characters at column replaced by
+    // inserted ones. The chunks the edit touches are measured again later.
+    // Returns the first chunk whose place in the line changed.
+    qsizetype edit(qsizetype column, qsizetype removed, qsizetype inserted, const CanSplit& canSplit);
+
+private:
+    struct Chunk {
+        qsizetype length;
+        qreal width;
+        bool measured;
+    };
+    void split(std::size_t k, qsizetype from, const CanSplit& canSplit);
+    void update() const;
+
+    qsizetype length_;
+    qreal charWidth_;
+    std::vector<Chunk> chunks_;
+    // Sums up to each chunk, rebuilt after a change.
+    mutable std::vector<qsizetype> starts_;
+    mutable std::vector<qreal> xs_;
+    mutable bool dirty_ = true;
+};
+
+} // namespace Glyphmill
