@@ -139,6 +139,23 @@ void PageBuilder::add(QStringView line, LineBreak br)
     page.append(Units(line), br);
 }
 
+void PageBuilder::addUtf8(std::string_view line, LineBreak br)
+{
+    Page& page = room(line.size());
+    const std::size_t start = page.bytes.size();
+    page.bytes.resize(start + line.size());
+    const std::size_t size = EncodeCp1251WholeUtf8(line, page.bytes.data() + start);
+    if (size != std::string_view::npos) {
+        page.bytes.resize(start + size);
+        page.lines.push_back({Size32(start), Size32(size), false, br});
+        page.length += qsizetype(size);
+        return;
+    }
+    page.bytes.resize(start);
+    const QString wide = QString::fromUtf8(line.data(), qsizetype(line.size()));
+    page.append(Units(wide), br);
+}
+
 void PageBuilder::add(std::string_view narrow, LineBreak br)
 {
     room(narrow.size()).append(narrow, br);

@@ -116,6 +116,8 @@ public:
     void add(QStringView line, LineBreak br);
     void add(std::string_view narrow, LineBreak br);
     void addWide(QStringView line, LineBreak br);
+    // A line of valid UTF-8.
+    void addUtf8(std::string_view line, LineBreak br);
     // Line k of page as it is stored there.
     void copy(const Page& page, qsizetype k);
     std::vector<PagePtr> finish();

@@ -4,6 +4,8 @@
 #include "boundary/TextRoom.h"
 #include "text/Pages.h"
 
+#include <QByteArrayView>
+
 #include <algorithm>
 #include <stdexcept>
 #include <string_view>
@@ -828,6 +830,24 @@ void TextModel::setText(SplitText split)
             builder.add(QStringView(), LineBreak::LF);
     }
     split = SplitText{};
+    d_->takePages(step, builder.finish());
+}
+
+void TextModel::setUtf8(std::string_view utf8)
+{
+    // Malformed UTF-8 is read as Qt reads it, replacement characters and all.
+    if (!QByteArrayView(utf8.data(), qsizetype(utf8.size())).isValidUtf8()) {
+        setText(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+        return;
+    }
+    Impl::Step& step = d_->beginStep(Impl::Kind::Whole);
+    PageBuilder builder(step.id, &d_->registry);
+    std::size_t start = 0;
+    ForEachUtf8Break(utf8, [&](std::size_t position, std::size_t length, LineBreak br) {
+        builder.addUtf8(utf8.substr(start, position - start), br);
+        start = position + length;
+    });
+    builder.addUtf8(utf8.substr(start), LineBreak::LF);
     d_->takePages(step, builder.finish());
 }
 
