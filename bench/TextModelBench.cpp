@@ -209,13 +209,30 @@ void KeyInBigText(benchmark::State& state)
     KeyTyped(model, state);
 }
 
+// The first 4 Mi characters of the text as one line.
+QString OneLongLine()
+{
+    QString line = Text().left(4 << 20);
+    return line.replace(u'\r', u' ').replace(u'\n', u' ');
+}
+
 void KeyInOneLongLine(benchmark::State& state)
 {
     TextModel model;
-    QString line = Text().left(4 << 20);
-    line.replace(u'\r', u' ').replace(u'\n', u' ');
-    model.setText(line);
+    model.setText(OneLongLine());
     KeyTyped(model, state);
+}
+
+// Keys typed on one after another into the line: the typing step goes on.
+void KeysOnInOneLongLine(benchmark::State& state)
+{
+    TextModel model;
+    model.setText(OneLongLine());
+    TextPoint caret{0, model.lineLength(0) / 2};
+    for (auto _ : state) {
+        caret = model.replace(caret, caret, u"ж", Glyphmill::EditKind::Typing);
+        benchmark::DoNotOptimize(model.text({caret.line, caret.column - 100}, {caret.line, caret.column + 100}));
+    }
 }
 
 void PrintRatios(const MedianReporter& reporter)
@@ -310,6 +327,7 @@ int main(int argc, char** argv)
     GLYPHMILL_BENCH(TakePassUtf8, "TakePassUtf8");
     GLYPHMILL_BENCH(KeyInBigText, "KeyInBigText")->Unit(benchmark::kMicrosecond);
     GLYPHMILL_BENCH(KeyInOneLongLine, "KeyInOneLongLine")->Unit(benchmark::kMicrosecond);
+    GLYPHMILL_BENCH(KeysOnInOneLongLine, "KeysOnInOneLongLine")->Unit(benchmark::kMicrosecond);
 
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;

@@ -283,6 +283,8 @@ void TextModelTest::replaceSplitsAndJoinsLines_data()
                                                         << QString() << u"ab\nc"_s << TextPoint{0, 1};
     QTest::newRow("a surrogate pair cut in two") << u"😀"_s << TextPoint{0, 1} << TextPoint{0, 1} << u"\n"_s
                                                  << Units({0xD83D, u'\n', 0xDE00}) << TextPoint{1, 0};
+    QTest::newRow("points clamped before they are ordered")
+        << abc << TextPoint{1, 2} << TextPoint{5, 0} << u"x"_s << u"один\r\nдвxтри"_s << TextPoint{1, 3};
     QTest::newRow("beyond the end, clamped") << abc << TextPoint{9, 9} << TextPoint{9, 9} << u"!"_s
                                              << u"один\r\nдва\rтри!"_s << TextPoint{2, 4};
     // Spelled out by the plain model where the text is long.
