@@ -187,8 +187,8 @@ public:
 
     int count() const override
     {
-        const qsizetype n = d_.lineCount();
-        return int(n - (d_.lineLength(n - 1) == 0 ? 1 : 0));
+        const Page& last = *d_.pages.back();
+        return int(d_.lineCount() - (last.lineLength(last.count() - 1) == 0 ? 1 : 0));
     }
 
     std::string get(int i) const override
