@@ -183,7 +183,7 @@ public:
     explicit Lines(Impl& d) : d_(d) {}
 
     void start(Str::BytePlaces places) { codec_ = LineCodec(places); }
-    void forget() { codec_ = LineCodec(Str::BytePlaces::Moved); }
+    void forget() { codec_.forgetRead(); }
 
     int count() const override
     {

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QSessionManager>
 #include <QToolButton>
 #include <QHBoxLayout>
@@ -170,8 +169,8 @@ void TForm1::createActions()
     // Undo and redo of the field, like the function keys, wherever the focus
     // is in the window (the field handles them itself while it has the focus).
     for (const auto& [name, keys, edit] :
-         {std::tuple{"undoField", QKeySequence::Undo, &MemoField::undoStep},
-          std::tuple{"redoField", QKeySequence::Redo, &MemoField::redoStep}}) {
+         {std::tuple{"undoField", QKeySequence::Undo, &MemoField::undo},
+          std::tuple{"redoField", QKeySequence::Redo, &MemoField::redo}}) {
         auto* a = new QAction(this);
         a->setObjectName(QString::fromLatin1(name));
         a->setShortcuts(keys);
@@ -275,19 +274,19 @@ void TForm1::RG1Click()
 
 void TForm1::RecodeLines()
 {
-    const BusyCursor busy(Memo1->document()->characterCount());
+    const BusyCursor busy(Memo1->length());
     const bool looked = !AutoRepair::LooksGarbled(fieldBeginning());
     {
         const MemoField::EditBlock oneUndoStep(*Memo1);
-        Glyphmill::RecodeLines(Memo1->lines(ModeForIndex(RecodeMode()).places), [this] { return RecodeMode(); });
+        Memo1->runPass([this](Str::TStrings& lines) { Glyphmill::RecodeLines(lines, [this] { return RecodeMode(); }); },
+                       ModeForIndex(RecodeMode()).places);
     }
-    Memo1->boundHistory();
     warnIfGarbled(looked);
 }
 
 QString TForm1::fieldBeginning() const
 {
-    return Memo1->textBetween(0, std::min(AutoRepair::JudgedCharacters, Memo1->document()->characterCount() - 1));
+    return Memo1->textBetween(0, std::min<qsizetype>(AutoRepair::JudgedCharacters, Memo1->length()));
 }
 
 // Beside the fixed modes, which do what they are told: where a command
@@ -331,12 +330,7 @@ std::optional<QString> TForm1::clipboardText()
 void TForm1::putTaken(const QString& text, const std::function<void(Str::TStrings&)>& pass, Str::BytePlaces places)
 {
     const BusyCursor busy(text.size());
-    {
-        const MemoField::EditBlock oneUndoStep(*Memo1);
-        Memo1->lines().clear();
-        Memo1->pasteText(text, pass, places);
-    }
-    Memo1->boundHistory();
+    Memo1->takeText(text, pass, places);
     Unclaimed = true;
 }
 
@@ -351,7 +345,7 @@ bool TForm1::takeFromClipboard()
 
 void TForm1::returnToClipboard()
 {
-    const BusyCursor busy(Memo1->document()->characterCount());
+    const BusyCursor busy(Memo1->length());
     Memo1->selectAll();
     Clipboard::SetText(Memo1->text());
     Unclaimed = false;
@@ -369,7 +363,6 @@ void TForm1::TakeAndRecode(bool returnToClipboard)
         return;
     const bool looked = !AutoRepair::LooksGarbled(*text);
     putTaken(*text, recode, ModeForIndex(RecodeMode()).places);
-    Memo1->noteTaken(*text);
     if (returnToClipboard)
         this->returnToClipboard();
     warnIfGarbled(looked);
@@ -377,8 +370,11 @@ void TForm1::TakeAndRecode(bool returnToClipboard)
 
 void TForm1::putRepaired(const QString& taken, const QString& text, const Repair::Chain& chain, std::size_t lost)
 {
-    putTaken(text, nullptr);
-    Memo1->noteTaken(taken);
+    {
+        const BusyCursor busy(text.size());
+        Memo1->takeText(taken, text);
+        Unclaimed = true;
+    }
     // A text left as it was stays the other program's on the clipboard;
     // the field holds nothing it has not.
     if (chain.empty())
@@ -446,19 +442,18 @@ void TForm1::clearField()
         const MemoField::EditBlock oneUndoStep(*Memo1);
         Memo1->lines().clear();
     }
-    Memo1->boundHistory();
 }
 
 void TForm1::Clipboard5Click()
 {
-    const BusyCursor busy(Memo1->document()->characterCount());
+    const BusyCursor busy(Memo1->length());
     clearField();
     returnToClipboard();
 }
 
 void TForm1::N6Click()
 {
-    const BusyCursor busy(Memo1->document()->characterCount());
+    const BusyCursor busy(Memo1->length());
     clearField();
     Unclaimed = false;
 }
@@ -471,12 +466,12 @@ void TForm1::N7Click()
 
 void TForm1::cryptLines(bool decrypt)
 {
-    const BusyCursor busy(Memo1->document()->characterCount());
+    const BusyCursor busy(Memo1->length());
     {
         const MemoField::EditBlock oneUndoStep(*Memo1);
-        Str::CryptLines(decrypt, true, Memo1->lines(Str::BytePlaces::Kept));
+        Memo1->runPass([decrypt](Str::TStrings& lines) { Str::CryptLines(decrypt, true, lines); },
+                       Str::BytePlaces::Kept);
     }
-    Memo1->boundHistory();
 }
 
 void TForm1::N16Click()
@@ -492,7 +487,7 @@ void TForm1::N17Click()
 void TForm1::SpeedButton1Click()
 {
     showStatus(QString());
-    const BusyCursor busy(Memo1->document()->characterCount());
+    const BusyCursor busy(Memo1->length());
     {
         const MemoField::EditBlock oneUndoStep(*Memo1);
         Str::TStrings& lines = Memo1->lines();
@@ -500,5 +495,4 @@ void TForm1::SpeedButton1Click()
         for (const char* line : Texts::HelpLines)
             lines.append(EncodeCp1251(Utf8(line), nullptr));
     }
-    Memo1->boundHistory();
 }

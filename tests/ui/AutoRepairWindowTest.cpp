@@ -214,6 +214,8 @@ private slots:
         QTest::newRow("F6 on correct text, z") << "F6" << right << "z" << false << "before" << "taken";
         QTest::newRow("F5 on English, z") << "F5" << "Hello,\r\nworld" << "z" << false << "before" << "taken";
         QTest::newRow("take, z") << "take" << koi << "z" << false << "before" << "taken";
+        QTest::newRow("F5 on an empty text, z") << "F5" << "" << "z" << false << "before" << "<no text>";
+        QTest::newRow("F8 on an empty text, z") << "F8" << "" << "z" << false << "before" << "taken";
     }
 
     void undoAfterATakeBringsBackTheTakenText()

@@ -143,13 +143,9 @@ private slots:
         SetClipboard(ClipKind::Text, taken);
         form->Clipboard6->trigger();
         QCOMPARE(form->Memo1->text(), BigText());
-        if (budget == MemoField::DefaultHistoryBudget) {
-            form->Memo1->undo();
-            QCOMPARE(form->Memo1->text(), old);
-            form->Memo1->redo();
-            QCOMPARE(form->Memo1->text(), BigText());
-        } else {
-            // Two more takes: the history is made anew after each.
+        if (budget != MemoField::DefaultHistoryBudget) {
+            // Two more takes: the history forgets the steps before the last
+            // two commands after each.
             SetClipboard(ClipKind::Text, Through(Str::WinToKoi, old));
             form->Clipboard6->trigger();
             SetClipboard(ClipKind::Text, taken);
@@ -157,10 +153,10 @@ private slots:
             QCOMPARE(form->Memo1->text(), BigText());
         }
         for (const QString& expected : {taken, old})
-            QCOMPARE((form->Memo1->undoStep(), form->Memo1->text()), expected);
+            QCOMPARE((form->Memo1->undo(), form->Memo1->text()), expected);
         for (const QString& expected : {taken, BigText()})
-            QCOMPARE((form->Memo1->redoStep(), form->Memo1->text()), expected);
-        QCOMPARE((form->Memo1->undoStep(), form->Memo1->text()), taken);
+            QCOMPARE((form->Memo1->redo(), form->Memo1->text()), expected);
+        QCOMPARE((form->Memo1->undo(), form->Memo1->text()), taken);
     }
 
     void pasteRunsAPassOverTheTextsLines()
@@ -248,8 +244,7 @@ private slots:
             QCOMPARE(lines.get(2), std::string("two"));
         }
         // A line the user adds moves the lines after it.
-        QTextCursor caret(form->Memo1->document()->findBlockByNumber(1));
-        form->Memo1->setTextCursor(caret);
+        form->Memo1->setCursorPosition(TextPoint{1, 0});
         QTest::keyClick(form->Memo1, Qt::Key_Return);
         QCOMPARE(lines.get(2), std::string("one"));
         QCOMPARE(lines.get(3), std::string("two"));
@@ -273,20 +268,17 @@ private slots:
     {
         const QString text = QStringLiteral("один\r\nдва é😀\rтри\n");
         fillField(text);
-        QTextCursor selection(form->Memo1->document());
-        selection.setPosition(7);
-        selection.setPosition(2, QTextCursor::KeepAnchor);
-        form->Memo1->setTextCursor(selection);
+        const TextModel& model = form->Memo1->textModel();
+        form->Memo1->setCursorPosition(model.pointAt(7));
+        form->Memo1->setCursorPosition(model.pointAt(2), true);
         const QSignalSpy changes(form->Memo1, &MemoField::changed);
-        const QFont font = form->Memo1->document()->defaultFont();
 
         form->Memo1->forgetHistory();
         QCOMPARE(form->Memo1->text(), text);
-        QCOMPARE(form->Memo1->document()->defaultFont(), font);
-        QCOMPARE(form->Memo1->textCursor().anchor(), 7);
-        QCOMPARE(form->Memo1->textCursor().position(), 2);
+        QCOMPARE(model.offsetOf(form->Memo1->anchorPosition()), 7);
+        QCOMPARE(model.offsetOf(form->Memo1->cursorPosition()), 2);
         QCOMPARE(changes.count(), 0);
-        QVERIFY(!form->Memo1->document()->isUndoAvailable());
+        QVERIFY(!model.canUndo());
 
         // A CR, then an empty line typed after it: as one string this would
         // read as a single CR LF.
@@ -320,7 +312,7 @@ private slots:
         QFETCH(int, undoable);
         const QString text = QStringLiteral("один\r\nдва é\rтри\n"); // 16 characters
         fillField(text);
-        QTextDocument& doc = *form->Memo1->document();
+        const TextModel& doc = form->Memo1->textModel();
         form->Memo1->forgetHistory(); // the paste above is no step of the passes
         form->Memo1->setHistoryBudget(budget);
         QStringList passed = {text};
@@ -330,20 +322,21 @@ private slots:
             QCOMPARE(form->Memo1->text(), passed.back());
         }
         for (int i = 1; i <= undoable; ++i) {
-            QVERIFY(doc.isUndoAvailable());
+            QVERIFY(doc.canUndo());
             form->Memo1->undo();
             QCOMPARE(form->Memo1->text(), passed[passes - i]);
         }
-        QVERIFY(!doc.isUndoAvailable());
+        QVERIFY(!doc.canUndo());
         for (int i = 0; i < undoable; ++i)
             form->Memo1->redo();
         QCOMPARE(form->Memo1->text(), passed.back());
     }
 
     // Two commands of the user can always be undone: F8 on a text A, F7,
-    // F8 on another text B, F4, then two Ctrl+Z and F7 give A's result back,
-    // however small the budget. An F4 that changes nothing is no command of
-    // the history and forgets nothing.
+    // F8 on another text B, F4, then three Ctrl+Z (F4, B's recoding, B's
+    // take) and F7 give A's result back, however small the budget. An F4
+    // that changes nothing is no command of the history and forgets nothing,
+    // and a take that changes nothing is one step.
     void undoKeepsTheCommandBeforeTheNewOne_data()
     {
         QTest::addColumn<qsizetype>("budget");
@@ -368,34 +361,15 @@ private slots:
         SetClipboard(ClipKind::Text, b);
         form->Clipboard6->trigger();
         form->KOI8RWINDOWS1->trigger();
-        form->Memo1->undo();
-        if (lastChanges)
+        const int steps = lastChanges ? 3 : 1;
+        for (int i = 0; i < steps; ++i)
             form->Memo1->undo();
         QCOMPARE(form->Memo1->text(), aRepaired);
         form->Clipboard3->trigger();
         QCOMPARE(ClipboardText(), aRepaired);
-        form->Memo1->redo();
-        if (lastChanges)
+        for (int i = 0; i < steps; ++i)
             form->Memo1->redo();
         QCOMPARE(form->Memo1->text(), Through(Str::KoiToWin, Through(Str::KoiToWin, b)));
-    }
-
-    // Placing the caret costs time in its line's length: in a long line it
-    // stands still, so that no blink keeps the program busy; elsewhere it
-    // blinks as the desktop says.
-    void caretInALongLineDoesNotBlink()
-    {
-        QStyleHints& hints = *QGuiApplication::styleHints();
-        const int flashTime = hints.cursorFlashTime();
-        QVERIFY(flashTime > 0);
-        fillField(QStringLiteral("short\n") + QString(1 << 17, QLatin1Char('x')));
-        QCOMPARE(hints.cursorFlashTime(), 0);
-        form->Memo1->setTextCursor(QTextCursor(form->Memo1->document()->firstBlock()));
-        QCOMPARE(hints.cursorFlashTime(), flashTime);
-        form->Memo1->moveCursor(QTextCursor::End);
-        QCOMPARE(hints.cursorFlashTime(), 0);
-        form->Memo1->clear();
-        QCOMPARE(hints.cursorFlashTime(), flashTime);
     }
 
     // A line written back as it was read adds no edit to undo but still
@@ -404,19 +378,18 @@ private slots:
     void lineWrittenBackAsReadIsLeftAloneUntilTheUserEditsIt()
     {
         fillField(QStringLiteral("plain é\r\nрусский\r\n"));
+        form->Memo1->forgetHistory();
         Str::TStrings& lines = form->Memo1->lines();
-        QTextDocument& doc = *form->Memo1->document();
         const QSignalSpy changes(form->Memo1, &MemoField::changed);
-        const int undoSteps = doc.availableUndoSteps();
 
         const std::string read = lines.get(0);
         lines.replace(0, read);
-        QCOMPARE(doc.availableUndoSteps(), undoSteps);
+        QVERIFY(!form->Memo1->textModel().canUndo());
         QCOMPARE(changes.count(), 1);
         QCOMPARE(form->Memo1->text(), QStringLiteral("plain é\r\nрусский\r\n"));
 
         QCOMPARE(lines.get(0), read);
-        form->Memo1->setTextCursor(QTextCursor(doc.firstBlock()));
+        form->Memo1->setCursorPosition(TextPoint{0, 0});
         QTest::keyClick(form->Memo1, Qt::Key_X);
         lines.replace(0, read);
         QCOMPARE(form->Memo1->text(), QStringLiteral("plain é\r\nрусский\r\n"));

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
@@ -76,14 +77,22 @@ private slots:
         QCOMPARE(form->RG1->title(), Utf8("Тип кодировки :  "));
         QCOMPARE(form->RG1->itemIndex(), 0);
         QCOMPARE(form->RG1->item(0)->text(), Utf8("KOI8-R  ->  Windows"));
-        QCOMPARE(form->Memo1->toPlainText(), QString());
+        QCOMPARE(form->Memo1->text(), QString());
         QCOMPARE(form->Memo1->lineCount(), 0);
         QVERIFY(!form->Unclaimed);
         QVERIFY(program.AboutBox != nullptr);
         QVERIFY(!program.AboutBox->isVisible());
         QCOMPARE(form->centralWidget()->size(), QSize(660, 432));
         QVERIFY(form->Memo1->hasFocus());
-        QCOMPARE(form->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+    }
+
+    // No wrapping: a line wider than the field scrolls sideways.
+    void longLinesScrollRatherThanWrap()
+    {
+        QCOMPARE(form->Memo1->horizontalScrollBar()->maximum(), 0);
+        fillField(QString(500, QLatin1Char('w')), false);
+        QVERIFY(form->Memo1->horizontalScrollBar()->maximum() > 0);
+        QCOMPARE(form->Memo1->lineCount(), 1);
     }
 
     void selectorItemsFillThreeColumnsColumnByColumn()
@@ -326,8 +335,9 @@ private slots:
     {
         fillField(QStringLiteral("one\ntwo"), true);
         QTest::keyClick(form->Memo1, Qt::Key_F7);
-        QCOMPARE(form->Memo1->textCursor().selectionStart(), 0);
-        QCOMPARE(form->Memo1->textCursor().selectionEnd(), 7);
+        const TextModel& model = form->Memo1->textModel();
+        QCOMPARE(model.offsetOf(form->Memo1->selectionStart()), 0);
+        QCOMPARE(model.offsetOf(form->Memo1->selectionEnd()), 7);
         QCOMPARE(ClipboardText(), QStringLiteral("one\ntwo"));
     }
 

@@ -591,9 +591,7 @@ private:
             int position = at.column;
             for (int i = 0; i < at.line; ++i)
                 position += int(split.lines[i].size()) + 1;
-            QTextCursor cursor(memo().document());
-            cursor.setPosition(position);
-            memo().setTextCursor(cursor);
+            memo().setCursorPosition(memo().textModel().pointAt(position));
             emptyLine = line.isEmpty();
             changed = TypeAt(split, at, key, ch);
         }
@@ -628,7 +626,7 @@ private:
     // Any undo edits the field, so Unclaimed is set.
     QString undo()
     {
-        const bool available = memo().document()->isUndoAvailable();
+        const bool available = memo().textModel().canUndo();
         QTest::keyClick(&memo(), Qt::Key_Z, Qt::ControlModifier);
         const QString now = memo().text();
         allSelected_ = false;
@@ -782,9 +780,7 @@ private slots:
             SetClipboard(ClipKind::Text, taken);
             const QStringList words = step.split(QLatin1Char(' '));
             if (words.size() == 2) {
-                QTextCursor cursor(memo.document());
-                cursor.setPosition(words[1].toInt());
-                memo.setTextCursor(cursor);
+                memo.setCursorPosition(memo.textModel().pointAt(words[1].toInt()));
             }
             if (step == QLatin1String("take"))
                 form.Clipboard2->trigger();
