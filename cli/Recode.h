@@ -44,6 +44,9 @@ struct Repaired {
     std::size_t lost = 0;  // characters that could not be rebuilt
 };
 Repaired RepairWhole(std::string_view utf8, std::string* explanation);
+// The same handed to sink a run at a time; returns the characters that
+// could not be rebuilt.
+std::size_t RepairWhole(std::string_view utf8, const Repair::Sink& sink, std::string* explanation);
 // Calls onLine(number, line, break) for every line of utf8, from 1.
 template <typename OnLine>
 void ForEachLine(std::string_view utf8, OnLine&& onLine);

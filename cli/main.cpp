@@ -166,13 +166,9 @@ std::string Treat(const Options& options, const std::string& name, std::string_v
                 out += CandidateJson(name, where.empty() ? 0 : std::stoul(where), rank + 1, candidates[rank]);
             return;
         }
-        Repaired repaired = RepairWhole(text, options.explain ? &explanation : nullptr);
+        const Repaired repaired = RepairWhole(text, options.explain ? &explanation : nullptr);
         lost += repaired.lost;
-        // A whole text's repair becomes the output as it is, without a copy.
-        if (out.empty())
-            out = std::move(repaired.text);
-        else
-            out += repaired.text;
+        out += repaired.text;
         if (options.explain)
             std::fprintf(stderr, "%s%s%s: %s\n", name.c_str(), where.empty() ? "" : ":", where.c_str(),
                          explanation.c_str());
@@ -189,6 +185,19 @@ std::string Treat(const Options& options, const std::string& name, std::string_v
     if (lost > 0)
         Complain(name, std::to_string(lost) + " character(s) could not be rebuilt; U+FFFD stands in their place");
     return out;
+}
+
+// The automatic repair of a whole text, written to the output a run at a
+// time as it is made.
+void RepairToOutput(const Options& options, const std::string& name, std::string_view utf8, Output& output)
+{
+    std::string explanation;
+    const std::size_t lost = RepairWhole(
+        utf8, [&output](std::string_view piece) { output.write(piece); }, options.explain ? &explanation : nullptr);
+    if (options.explain)
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), explanation.c_str());
+    if (lost > 0)
+        Complain(name, std::to_string(lost) + " character(s) could not be rebuilt; U+FFFD stands in their place");
 }
 
 void WriteMapped(const Glyphmill::Utf8CharMap& map, std::string_view utf8, Output& output)
@@ -263,9 +272,12 @@ int main(int argc, char** argv)
     const bool codePage = options.mode->recodeMode >= 0;
     const Glyphmill::Utf8CharMap map(codePage ? Glyphmill::ModeForIndex(options.mode->recodeMode).convert
                                               : nullptr);
+    const bool wholeRepair = options.mode->recodeMode == AutoRepair && !options.eachLine && options.candidates == 0;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (codePage && map.usable())
             WriteMapped(map, texts[i].view(), output);
+        else if (wholeRepair)
+            RepairToOutput(options, InputName(options.inputs[i]), texts[i].view(), output);
         else
             output.write(Treat(options, InputName(options.inputs[i]), texts[i].view()));
         texts[i] = InputBytes();
