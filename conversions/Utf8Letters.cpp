@@ -90,7 +90,9 @@ __m256i HighTrail(__m256i v)
 // Each byte is judged with the byte before and the byte after it, loaded
 // one place off: ASCII; a lead D0 or D1 whose next byte makes a letter; or
 // the second byte of such a letter. The first byte that is none of them
-// ends the stretch.
+// ends the stretch. So a letter that a block cuts needs nothing carried
+// over, and the blocks go at a fixed stride: no load waits for the
+// judgement of the block before.
 GLYPHMILL_AVX2
 std::size_t MapAvx2(const LetterMap& map, const unsigned char* in, std::size_t n, unsigned char* out)
 {
@@ -99,6 +101,7 @@ std::size_t MapAvx2(const LetterMap& map, const unsigned char* in, std::size_t n
     std::size_t i = n == 0 ? 0 : MapOne(map, in, n, 0, out);
     if (i == 0)
         return 0;
+    bool cut = false;
     __m256i leadRows[4], trailRows[4];
     for (int q = 0; q < 4; ++q) {
         leadRows[q] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(map.lead.data() + 16 * q)));
@@ -130,9 +133,11 @@ std::size_t MapAvx2(const LetterMap& map, const unsigned char* in, std::size_t n
         }
         if (known != 0xFFFFFFFFu)
             return i + static_cast<std::size_t>(__builtin_ctz(~known));
-        // A letter that the block cuts starts the next one.
-        i += _mm256_movemask_epi8(lead) < 0 ? Block - 1 : Block;
+        cut = _mm256_movemask_epi8(lead) < 0;
+        i += Block;
     }
+    // The rest, from the lead of a letter that the last block cut.
+    i -= cut ? 1 : 0;
     return i + MapScalar(map, in + i, n - i, out ? out + i : nullptr);
 }
 
