@@ -143,11 +143,64 @@ std::size_t MapAvx2(const LetterMap& map, const unsigned char* in, std::size_t n
 
 #undef GLYPHMILL_AVX2
 
+#define GLYPHMILL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// Whether each byte of v is in [from, from + count).
+GLYPHMILL_AVX512
+__mmask64 InRange(__m512i v, unsigned char from, unsigned char count)
+{
+    return _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(from))),
+                                  _mm512_set1_epi8(static_cast<char>(count)));
+}
+
+// As MapAvx2, 64 bytes at a time. vpermb reads the low six bits of each
+// index: a second byte less 0x90 is the letter's place, after D1 too.
+GLYPHMILL_AVX512
+std::size_t MapAvx512(const LetterMap& map, const unsigned char* in, std::size_t n, unsigned char* out)
+{
+    constexpr std::size_t Block = 64;
+    std::size_t i = n == 0 ? 0 : MapOne(map, in, n, 0, out);
+    if (i == 0)
+        return 0;
+    bool cut = false;
+    const __m512i leads = _mm512_loadu_si512(map.lead.data());
+    const __m512i trails = _mm512_loadu_si512(map.trail.data());
+    const __m512i lowLead = _mm512_set1_epi8(static_cast<char>(LeadLow));
+    const __m512i highLead = _mm512_set1_epi8(static_cast<char>(LeadHigh));
+    const __m512i base = _mm512_set1_epi8(static_cast<char>(0x90));
+    while (i + Block + 1 <= n) {
+        const __m512i bytes = _mm512_loadu_si512(in + i);
+        const __m512i next = _mm512_loadu_si512(in + i + 1);
+        const __m512i before = _mm512_loadu_si512(in + i - 1);
+        const __mmask64 ascii = ~_mm512_movepi8_mask(bytes);
+        const __mmask64 lead = (_mm512_cmpeq_epi8_mask(bytes, lowLead) & InRange(next, 0x90, 0x30))
+            | (_mm512_cmpeq_epi8_mask(bytes, highLead) & InRange(next, 0x80, 0x10));
+        const __mmask64 trail = (_mm512_cmpeq_epi8_mask(before, lowLead) & InRange(bytes, 0x90, 0x30))
+            | (_mm512_cmpeq_epi8_mask(before, highLead) & InRange(bytes, 0x80, 0x10));
+        const __mmask64 known = ascii | lead | trail;
+        if (out) {
+            __m512i mapped = _mm512_mask_permutexvar_epi8(bytes, lead, _mm512_sub_epi8(next, base), leads);
+            mapped = _mm512_mask_permutexvar_epi8(mapped, trail, _mm512_sub_epi8(bytes, base), trails);
+            _mm512_storeu_si512(out + i, mapped);
+        }
+        if (known != ~__mmask64{0})
+            return i + static_cast<std::size_t>(__builtin_ctzll(~known));
+        cut = (lead >> 63) != 0;
+        i += Block;
+    }
+    i -= cut ? 1 : 0;
+    return i + MapScalar(map, in + i, n - i, out ? out + i : nullptr);
+}
+
+#undef GLYPHMILL_AVX512
+
 #endif // GLYPHMILL_X86
 
 Mapper MapperFor(LetterPath path)
 {
 #ifdef GLYPHMILL_X86
+    if (path == LetterPath::Avx512Vbmi && LetterPathAvailable(path))
+        return MapAvx512;
     if (path == LetterPath::Avx2 && LetterPathAvailable(path))
         return MapAvx2;
 #endif
@@ -159,7 +212,15 @@ Mapper MapperFor(LetterPath path)
 
 bool LetterPathAvailable(LetterPath path)
 {
-    return path == LetterPath::Scalar || (path == LetterPath::Avx2 && CpuHas(CpuFeature::Avx2));
+    switch (path) {
+    case LetterPath::Scalar:
+        return true;
+    case LetterPath::Avx2:
+        return CpuHas(CpuFeature::Avx2);
+    case LetterPath::Avx512Vbmi:
+        return CpuHas(CpuFeature::Avx512Vbmi);
+    }
+    return false;
 }
 
 std::size_t MapLetters(const LetterMap& map, const unsigned char* in, std::size_t n, unsigned char* out,
@@ -170,7 +231,8 @@ std::size_t MapLetters(const LetterMap& map, const unsigned char* in, std::size_
 
 std::size_t MapLetters(const LetterMap& map, const unsigned char* in, std::size_t n, unsigned char* out)
 {
-    static const Mapper fastest = MapperFor(LetterPath::Avx2);
+    static const Mapper fastest =
+        MapperFor(LetterPathAvailable(LetterPath::Avx512Vbmi) ? LetterPath::Avx512Vbmi : LetterPath::Avx2);
     return fastest(map, in, n, out);
 }
 

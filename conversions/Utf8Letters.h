@@ -1,7 +1,7 @@
 // A map of the 64 Russian letters А..я (U+0410..U+044F) onto characters of
 // two UTF-8 bytes, applied straight to UTF-8 text. A stretch of ASCII and
-// such letters keeps its length when mapped, so a processor with AVX2 maps
-// it 32 bytes at a time. The code-page modes map the letters so, and so does
+// such letters keeps its length when mapped, so a processor with AVX2 or
+// AVX-512 maps it 32 or 64 bytes at a time. The code-page modes map the letters so, and so does
 // the repair of one Cyrillic code page shown as another.
 #pragma once
 
@@ -18,11 +18,12 @@ struct LetterMap {
 };
 
 enum class LetterPath {
-    Scalar, // a letter at a time; available everywhere
-    Avx2,   // 32 bytes at a time, the letters found by compares and mapped by 16-entry pshufb lookups
+    Scalar,     // a letter at a time; available everywhere
+    Avx2,       // 32 bytes at a time, the letters found by compares and mapped by 16-entry pshufb lookups
+    Avx512Vbmi, // 64 bytes at a time, each table one 64-entry vpermb lookup
 };
 
-constexpr std::array<LetterPath, 2> AllLetterPaths = {LetterPath::Scalar, LetterPath::Avx2};
+constexpr std::array<LetterPath, 3> AllLetterPaths = {LetterPath::Scalar, LetterPath::Avx2, LetterPath::Avx512Vbmi};
 
 // Whether this processor (and this build's architecture) can run path.
 bool LetterPathAvailable(LetterPath path);

@@ -115,9 +115,12 @@ TEST_P(Utf8LettersPath, HandlesLettersAcrossBlocksAndTheEndOfTheText)
     ExpectLikeModel(map, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPaths, Utf8LettersPath, ::testing::ValuesIn(Str::detail::AllLetterPaths),
-                         [](const ::testing::TestParamInfo<LetterPath>& info) {
-                             return std::string(info.param == LetterPath::Scalar ? "Scalar" : "Avx2");
-                         });
+std::string PathName(const ::testing::TestParamInfo<LetterPath>& info)
+{
+    const char* const names[] = {"Scalar", "Avx2", "Avx512Vbmi"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPaths, Utf8LettersPath, ::testing::ValuesIn(Str::detail::AllLetterPaths), PathName);
 
 } // namespace
