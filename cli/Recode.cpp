@@ -52,9 +52,13 @@ std::string RecodeText(const ToolMode& mode, std::string_view utf8)
         utf8, [decrypt](Str::TStrings& lines) { Str::CryptLines(decrypt, true, lines); }, Str::BytePlaces::Kept);
 }
 
-std::size_t RepairWhole(std::string_view utf8, const Repair::Sink& sink, std::string* explanation)
+std::optional<std::size_t> RepairWhole(std::string_view utf8, const Repair::Sink& sink,
+                                       const Repair::Check& check, std::string* explanation)
 {
-    const Repair::Result result = Repair::RepairText(utf8, sink);
+    const std::optional<Repair::Result> repaired = Repair::RepairText(utf8, sink, check);
+    if (!repaired)
+        return std::nullopt;
+    const Repair::Result& result = *repaired;
     if (explanation != nullptr) {
         std::string& say = *explanation;
         say.clear();
@@ -79,8 +83,9 @@ std::size_t RepairWhole(std::string_view utf8, const Repair::Sink& sink, std::st
 Repaired RepairWhole(std::string_view utf8, std::string* explanation)
 {
     Repaired repaired;
-    repaired.lost = RepairWhole(
-        utf8, [&repaired](std::string_view piece) { repaired.text += piece; }, explanation);
+    repaired.lost = *RepairWhole(
+        utf8, [&repaired](std::string_view piece) { repaired.text += piece; },
+        [](std::size_t, std::string_view) { return true; }, explanation);
     return repaired;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -188,16 +189,32 @@ std::string Treat(const Options& options, const std::string& name, std::string_v
 }
 
 // The automatic repair of a whole text, written to the output a run at a
-// time as it is made.
-void RepairToOutput(const Options& options, const std::string& name, std::string_view utf8, Output& output)
+// time as it is made. With check, the text is checked for UTF-8 on the way,
+// as the repair reads it, before anything is written; false when it is not
+// UTF-8, with nothing written.
+bool RepairToOutput(const Options& options, const std::string& name, std::string_view utf8, Output& output,
+                    bool check)
 {
+    std::optional<std::size_t> bad;
+    const auto checkRun = [check, &bad](std::size_t offset, std::string_view run) {
+        if (const auto at = check ? FirstInvalidUtf8(run) : std::nullopt)
+            bad = offset + *at;
+        return !bad;
+    };
     std::string explanation;
-    const std::size_t lost = RepairWhole(
-        utf8, [&output](std::string_view piece) { output.write(piece); }, options.explain ? &explanation : nullptr);
+    const std::optional<std::size_t> repaired =
+        RepairWhole(utf8, [&output](std::string_view piece) { output.write(piece); }, checkRun,
+                    options.explain ? &explanation : nullptr);
+    if (!repaired) {
+        Complain(name, "invalid UTF-8 at byte " + std::to_string(*bad));
+        return false;
+    }
+    const std::size_t lost = *repaired;
     if (options.explain)
         std::fprintf(stderr, "%s: %s\n", name.c_str(), explanation.c_str());
     if (lost > 0)
         Complain(name, std::to_string(lost) + " character(s) could not be rebuilt; U+FFFD stands in their place");
+    return true;
 }
 
 void WriteMapped(const Glyphmill::Utf8CharMap& map, std::string_view utf8, Output& output)
@@ -250,7 +267,11 @@ int main(int argc, char** argv)
     if (options.clipboard)
         return RepairClipboard(options);
 
-    // Every input is read and checked before anything is written.
+    // Every input is read and checked before anything is written; a single
+    // text repaired whole is checked as the repair reads it, before it
+    // writes anything.
+    const bool wholeRepair = options.mode->recodeMode == AutoRepair && !options.eachLine && options.candidates == 0;
+    const bool checkOnTheWay = wholeRepair && options.inputs.size() == 1;
     std::vector<InputBytes> texts;
     texts.reserve(options.inputs.size());
     for (const std::string& path : options.inputs) {
@@ -259,7 +280,7 @@ int main(int argc, char** argv)
             Complain(InputName(path), read.error);
             return BadInput;
         }
-        if (const auto bad = FirstInvalidUtf8(read.bytes.view())) {
+        if (const auto bad = checkOnTheWay ? std::nullopt : FirstInvalidUtf8(read.bytes.view())) {
             Complain(InputName(path), "invalid UTF-8 at byte " + std::to_string(*bad));
             return BadInput;
         }
@@ -272,14 +293,15 @@ int main(int argc, char** argv)
     const bool codePage = options.mode->recodeMode >= 0;
     const Glyphmill::Utf8CharMap map(codePage ? Glyphmill::ModeForIndex(options.mode->recodeMode).convert
                                               : nullptr);
-    const bool wholeRepair = options.mode->recodeMode == AutoRepair && !options.eachLine && options.candidates == 0;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (codePage && map.usable())
+        if (codePage && map.usable()) {
             WriteMapped(map, texts[i].view(), output);
-        else if (wholeRepair)
-            RepairToOutput(options, InputName(options.inputs[i]), texts[i].view(), output);
-        else
+        } else if (wholeRepair) {
+            if (!RepairToOutput(options, InputName(options.inputs[i]), texts[i].view(), output, checkOnTheWay))
+                return BadInput;
+        } else {
             output.write(Treat(options, InputName(options.inputs[i]), texts[i].view()));
+        }
         texts[i] = InputBytes();
     }
     if (const std::string error = output.finish(); !error.empty()) {

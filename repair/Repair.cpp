@@ -383,10 +383,14 @@ struct Run {
 // Where Build puts the repaired text: in memory, handed on piece by piece,
 // or nowhere, only counted (a run that a layer undoes straight is then
 // measured without being written). runs, where given, gets Build's runs.
+// Counted, each run goes to check first, and the count stops, with stopped
+// set, where check says so.
 struct Destination {
     enum class Kind { Memory, Handed, Counted } kind = Kind::Memory;
     const Sink* sink = nullptr;
     std::vector<Run>* runs = nullptr;
+    const Check* check = nullptr;
+    bool* stopped = nullptr;
 };
 
 // Repairs every piece of text with its chain and sums up the parts.
@@ -422,6 +426,10 @@ Result Build(std::string_view text, const std::vector<Piece>& pieces, const std:
         const std::size_t runStart = passed + start;
         std::size_t lost = 0;
         const std::string_view run = text.substr(offset, size);
+        if (destination.check != nullptr && !(*destination.check)(offset, run)) {
+            *destination.stopped = true;
+            return result;
+        }
         std::optional<std::size_t> counted;
         if (destination.kind == Destination::Kind::Counted && direct && StepsOf(k) == 1)
             counted = detail::UndoLayerDirectSize(Pairs[(k - 1) / 2], run);
@@ -671,13 +679,21 @@ Result RepairText(std::string_view utf8)
     return RepairWith(utf8, true);
 }
 
-// A long text is repaired with one chain, decided from its samples. Where
-// it changes, the first round is counted before it is made: the second
-// round is decided from the samples of its repair, and where that changes
-// anything the text is repaired whole, as RepairText does.
 Result RepairText(std::string_view utf8, const Sink& sink)
 {
+    return *RepairText(utf8, sink, [](std::size_t, std::string_view) { return true; });
+}
+
+// A long text is repaired with one chain, decided from its samples. Where
+// it changes, the first round is counted before it is made, checking each
+// run: the second round is decided from the samples of its repair, and
+// where that changes anything the text is repaired whole, as RepairText
+// does. Where it does not change, the runs are checked first.
+std::optional<Result> RepairText(std::string_view utf8, const Sink& sink, const Check& check)
+{
     if (utf8.size() <= WholeLimit) {
+        if (!check(0, utf8))
+            return std::nullopt;
         Result result = RepairWith(utf8, true);
         HandOn(result, sink);
         return result;
@@ -686,17 +702,24 @@ Result RepairText(std::string_view utf8, const Sink& sink)
     std::vector<std::size_t> outputStarts;
     if (decision.Changes()) {
         std::vector<Run> runs;
+        bool stopped = false;
         const Result counted = Build(utf8, decision.pieces, decision.chains, outputStarts, true,
-                                     Destination{Destination::Kind::Counted, nullptr, &runs});
+                                     Destination{Destination::Kind::Counted, nullptr, &runs, &check, &stopped});
+        if (stopped)
+            return std::nullopt;
         if (counted.changed() && SecondRoundChanges(utf8, decision, runs)) {
             Result result = RepairWith(utf8, true);
             HandOn(result, sink);
             return result;
         }
         outputStarts.clear();
+    } else {
+        for (const Piece& piece : decision.pieces)
+            if (!check(piece.offset, utf8.substr(piece.offset, piece.size)))
+                return std::nullopt;
     }
     return Build(utf8, decision.pieces, decision.chains, outputStarts, true,
-                 Destination{Destination::Kind::Handed, &sink, nullptr});
+                 Destination{Destination::Kind::Handed, &sink, nullptr, nullptr, nullptr});
 }
 
 Result detail::RepairThroughCodePoints(std::string_view utf8)

@@ -336,6 +336,37 @@ TEST(RepairLongText, HandedOnInRunsIsTheWholeRepair)
     EXPECT_EQ(RepairText(texts[0]).chain.size(), 3u);
 }
 
+// A check on the way sees the whole text once, in order, before anything is
+// handed on, and stops the repair with nothing handed on.
+TEST(RepairLongText, CheckSeesTheWholeTextBeforeAnythingIsHandedOn)
+{
+    const std::string line = "Сервер перезапущен, резервная копия создана в 03:00, ошибок нет.\n";
+    std::string right;
+    while (right.size() < 3 << 20)
+        right += line;
+    for (const std::string& text : {*Garble(right, {{E::Windows1251, E::Koi8R}}), right, right.substr(0, 1000)}) {
+        std::string seen, handed;
+        const auto check = [&](std::size_t offset, std::string_view run) {
+            EXPECT_EQ(offset, seen.size());
+            EXPECT_TRUE(handed.empty());
+            seen += run;
+            return true;
+        };
+        const auto repaired = RepairText(text, [&handed](std::string_view piece) { handed += piece; }, check);
+        ASSERT_TRUE(repaired.has_value());
+        EXPECT_TRUE(seen == text);
+        EXPECT_TRUE(handed == right.substr(0, text.size() == 1000 ? 1000 : right.size()));
+
+        // Stopped at the last run.
+        handed.clear();
+        const auto stopped = RepairText(
+            text, [&handed](std::string_view piece) { handed += piece; },
+            [&text](std::size_t offset, std::string_view run) { return offset + run.size() < text.size(); });
+        EXPECT_FALSE(stopped.has_value());
+        EXPECT_TRUE(handed.empty());
+    }
+}
+
 TEST(RepairCandidates, AreRankedDistinctAndKeepLeaveAsIs)
 {
     const std::string sentence = "Встреча переносится на вторник, 14:00.";
