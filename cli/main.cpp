@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -219,12 +220,14 @@ bool RepairToOutput(const Options& options, const std::string& name, std::string
 
 void WriteMapped(const Glyphmill::Utf8CharMap& map, std::string_view utf8, Output& output)
 {
-    constexpr std::size_t Piece = std::size_t{1} << 20;
-    std::vector<char> mapped(Glyphmill::Utf8CharMap::MappedRoom(Piece));
+    // Pieces small enough that their room stays in the cache, left
+    // unfilled: the map writes it before it is read.
+    constexpr std::size_t Piece = std::size_t{1} << 18;
+    const std::unique_ptr<char[]> mapped(new char[Glyphmill::Utf8CharMap::MappedRoom(Piece)]);
     while (!utf8.empty()) {
         const std::size_t size = Glyphmill::Utf8CharMap::CharBoundary(utf8, Piece);
-        const char* end = map.map(utf8.substr(0, size), mapped.data());
-        output.write(std::string_view(mapped.data(), std::size_t(end - mapped.data())));
+        const char* end = map.map(utf8.substr(0, size), mapped.get());
+        output.write(std::string_view(mapped.get(), std::size_t(end - mapped.get())));
         utf8.remove_prefix(size);
     }
 }
