@@ -47,11 +47,6 @@ ReadResult ReadWhole(const std::string& path);
 // ill-formed), or nothing when all of bytes is UTF-8.
 std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes);
 
-// Empty text with room for size bytes. Room for a big text is backed by
-// huge pages where the system offers them: filling a hundred megabytes of
-// fresh memory page by page costs more than repairing the text in it.
-std::string RoomForText(std::size_t size);
-
 // Where the output goes: standard output, or, with a path, a new file
 // beside it that finish() renames over it once written whole, so that a
 // failed run leaves the path as it was (the new file is removed).
