@@ -51,6 +51,15 @@ Utf8CharMap::Utf8CharMap(void (*convert)(std::string&))
         const int b = Cp1251ByteOf(static_cast<char16_t>(c));
         below800_[c] = b >= 0 ? mappedOfByte_[static_cast<std::size_t>(b)] : Utf8Of(c);
     }
+    lettersMapped_ = true;
+    for (char32_t c = 0; c < 0x80; ++c)
+        lettersMapped_ = lettersMapped_ && below800_[c] == Utf8Of(c);
+    for (std::size_t place = 0; place < 64; ++place) {
+        const Utf8Char& mapped = below800_[0x410 + place];
+        lettersMapped_ = lettersMapped_ && mapped[0] == 2;
+        letters_.lead[place] = static_cast<unsigned char>(mapped[1]);
+        letters_.trail[place] = static_cast<unsigned char>(mapped[2]);
+    }
 }
 
 // No character grows by more than two bytes (U+0000 to a three-byte
@@ -61,6 +70,14 @@ char* Utf8CharMap::map(std::string_view utf8, char* to) const
     const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
     const std::size_t n = utf8.size();
     for (std::size_t i = 0; i < n;) {
+        if (lettersMapped_) {
+            // A stretch of ASCII and letters keeps its length.
+            const std::size_t took = Str::detail::MapLetters(letters_, s + i, n - i, reinterpret_cast<unsigned char*>(to));
+            i += took;
+            to += took;
+            if (i == n)
+                break;
+        }
         const unsigned char lead = s[i];
         const Utf8Char* mapped = nullptr;
         std::size_t length = 1;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "conversions/Utf8Letters.h"
+
 namespace Glyphmill {
 
 class Utf8CharMap {
@@ -40,6 +42,8 @@ private:
     std::array<unsigned char, 256> byteMap_{};
     std::array<Utf8Char, 256> mappedOfByte_{};  // the UTF-8 of the character of each byte's map
     std::array<Utf8Char, 0x800> below800_{};    // the mapped UTF-8 of U+0000..U+07FF
+    Str::detail::LetterMap letters_{};          // below800_ for А..я, where ASCII stays
+    bool lettersMapped_ = false;                // and every letter keeps two bytes
     bool usable_ = false;
 };
 

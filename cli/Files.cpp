@@ -1,5 +1,11 @@
 #include "cli/Files.h"
 
+#include "conversions/Cpu.h"
+
+#ifdef GLYPHMILL_X86
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -7,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include <emmintrin.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -122,28 +127,51 @@ ReadResult ReadWhole(const std::string& path)
 
 namespace {
 
-// How far the 16 bytes at s, which start a sequence, are surely valid
-// UTF-8 made of ASCII and two-byte characters: 16, or 15 when the last byte
-// starts a character that runs on; 0 when they hold anything else, or a
-// fault, for the exact reading to find. The form of Cyrillic text and of
-// most Latin text.
-inline std::size_t AsciiAndTwoByteRun(const unsigned char* s)
+// Bytes compared as signed: ASCII is 0..7F, continuation bytes 80..BF are
+// -128..-65, leads C2..DF are -62..-33. A block is surely valid UTF-8 made
+// of ASCII and two-byte characters, the form of Cyrillic text and of most
+// Latin text, when every continuation byte follows a lead, every lead is
+// followed by one, and nothing else is there. The blocks go at a fixed
+// stride, a lead at the end of one carried to the next, so that no load
+// waits for the judgement of the block before.
+
+#ifdef GLYPHMILL_X86
+// The length of the start of the n bytes at s, which start a character,
+// that is such blocks of 32, less a lead left open at its end.
+__attribute__((target("avx2")))
+std::size_t AsciiAndTwoByteSpanAvx2(const unsigned char* s, std::size_t n)
 {
-    // Bytes compared as signed: ASCII is 0..7F, continuation bytes 80..BF
-    // are -128..-65, leads C2..DF are -62..-33.
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    const __m128i ascii = _mm_cmpgt_epi8(block, _mm_set1_epi8(-1));
-    const __m128i continuation = _mm_cmplt_epi8(block, _mm_set1_epi8(-64));
-    const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(-63)),
-                                       _mm_cmplt_epi8(block, _mm_set1_epi8(-32)));
-    const unsigned known = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(ascii, continuation), lead)));
-    const unsigned leads = unsigned(_mm_movemask_epi8(lead));
-    const unsigned continuations = unsigned(_mm_movemask_epi8(continuation));
-    // Every continuation byte right after a lead, and every lead but the
-    // last byte's followed by one.
-    if (known != 0xFFFF || continuations != ((leads << 1) & 0xFFFF))
-        return 0;
-    return leads & 0x8000 ? 15 : 16;
+    std::size_t i = 0;
+    unsigned open = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i ascii = _mm256_cmpgt_epi8(block, _mm256_set1_epi8(-1));
+        const __m256i continuation = _mm256_cmpgt_epi8(_mm256_set1_epi8(-64), block);
+        const __m256i lead = _mm256_and_si256(_mm256_cmpgt_epi8(block, _mm256_set1_epi8(-63)),
+                                              _mm256_cmpgt_epi8(_mm256_set1_epi8(-32), block));
+        const auto known = unsigned(_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(ascii, continuation), lead)));
+        const auto leads = unsigned(_mm256_movemask_epi8(lead));
+        const auto continuations = unsigned(_mm256_movemask_epi8(continuation));
+        if (known != 0xFFFFFFFFu || continuations != ((leads << 1) | open))
+            break;
+        open = leads >> 31;
+    }
+    return i - open;
+}
+#endif
+
+// The same where the processor has AVX2; elsewhere nothing, and the exact
+// reading takes all.
+std::size_t AsciiAndTwoByteSpan(const unsigned char* s, std::size_t n)
+{
+#ifdef GLYPHMILL_X86
+    static const bool avx2 = Str::detail::CpuHas(Str::detail::CpuFeature::Avx2);
+    if (avx2)
+        return AsciiAndTwoByteSpanAvx2(s, n);
+#endif
+    (void)s;
+    (void)n;
+    return 0;
 }
 
 } // namespace
@@ -155,18 +183,13 @@ std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes)
     const std::size_t n = bytes.size();
     const auto continuation = [s](std::size_t at) { return (s[at] & 0xC0) == 0x80; };
     std::size_t i = 0;
-    // Where the sixteen bytes at a time fail, the exact reading goes on to
-    // here before they are tried again.
+    // Where the blocks fail, the exact reading goes on to here before they
+    // are tried again.
     std::size_t exactUntil = 0;
     while (i < n) {
         if (i >= exactUntil) {
-            while (i + 16 <= n) {
-                const std::size_t run = AsciiAndTwoByteRun(s + i);
-                if (run == 0)
-                    break;
-                i += run;
-            }
-            exactUntil = i + 16;
+            i += AsciiAndTwoByteSpan(s + i, n - i);
+            exactUntil = i + 32;
             if (i >= n)
                 break;
         }

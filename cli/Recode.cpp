@@ -53,11 +53,13 @@ std::string RecodeText(const ToolMode& mode, std::string_view utf8)
         utf8, [decrypt](Str::TStrings& lines) { Str::CryptLines(decrypt, true, lines); }, Str::BytePlaces::Kept);
 }
 
-Repaired RepairWhole(std::string_view utf8, std::string* explanation)
+std::optional<std::size_t> RepairWhole(std::string_view utf8, const Repair::Sink& sink,
+                                       const Repair::Check& check, std::string* explanation)
 {
-    // Room for the repair: about the size of the text, and more where
-    // characters take more bytes repaired.
-    Repair::Result result = Repair::RepairText(utf8, RoomForText(utf8.size() + utf8.size() / 8 + (1 << 16)));
+    const std::optional<Repair::Result> repaired = Repair::RepairText(utf8, sink, check);
+    if (!repaired)
+        return std::nullopt;
+    const Repair::Result& result = *repaired;
     if (explanation != nullptr) {
         std::string& say = *explanation;
         say.clear();
@@ -76,7 +78,16 @@ Repaired RepairWhole(std::string_view utf8, std::string* explanation)
             say = Repair::DescribeChain(result.chain);
         }
     }
-    return {std::move(result.text), result.lost};
+    return result.lost;
+}
+
+Repaired RepairWhole(std::string_view utf8, std::string* explanation)
+{
+    Repaired repaired;
+    repaired.lost = *RepairWhole(
+        utf8, [&repaired](std::string_view piece) { repaired.text += piece; },
+        [](std::size_t, std::string_view) { return true; }, explanation);
+    return repaired;
 }
 
 std::string JsonString(std::string_view utf8)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,11 @@ struct Repaired {
     std::size_t lost = 0;  // characters that could not be rebuilt
 };
 Repaired RepairWhole(std::string_view utf8, std::string* explanation);
+// The same handed to sink a run at a time, every run given to check
+// before any is handed on; returns the characters that could not be
+// rebuilt, or nothing, with nothing handed on, where check stops it.
+std::optional<std::size_t> RepairWhole(std::string_view utf8, const Repair::Sink& sink,
+                                       const Repair::Check& check, std::string* explanation);
 // Calls onLine(number, line, break) for every line of utf8, from 1.
 template <typename OnLine>
 void ForEachLine(std::string_view utf8, OnLine&& onLine);

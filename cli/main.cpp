@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -166,13 +168,9 @@ std::string Treat(const Options& options, const std::string& name, std::string_v
                 out += CandidateJson(name, where.empty() ? 0 : std::stoul(where), rank + 1, candidates[rank]);
             return;
         }
-        Repaired repaired = RepairWhole(text, options.explain ? &explanation : nullptr);
+        const Repaired repaired = RepairWhole(text, options.explain ? &explanation : nullptr);
         lost += repaired.lost;
-        // A whole text's repair becomes the output as it is, without a copy.
-        if (out.empty())
-            out = std::move(repaired.text);
-        else
-            out += repaired.text;
+        out += repaired.text;
         if (options.explain)
             std::fprintf(stderr, "%s%s%s: %s\n", name.c_str(), where.empty() ? "" : ":", where.c_str(),
                          explanation.c_str());
@@ -191,14 +189,45 @@ std::string Treat(const Options& options, const std::string& name, std::string_v
     return out;
 }
 
+// The automatic repair of a whole text, written to the output a run at a
+// time as it is made. With check, the text is checked for UTF-8 on the way,
+// as the repair reads it, before anything is written; false when it is not
+// UTF-8, with nothing written.
+bool RepairToOutput(const Options& options, const std::string& name, std::string_view utf8, Output& output,
+                    bool check)
+{
+    std::optional<std::size_t> bad;
+    const auto checkRun = [check, &bad](std::size_t offset, std::string_view run) {
+        if (const auto at = check ? FirstInvalidUtf8(run) : std::nullopt)
+            bad = offset + *at;
+        return !bad;
+    };
+    std::string explanation;
+    const std::optional<std::size_t> repaired =
+        RepairWhole(utf8, [&output](std::string_view piece) { output.write(piece); }, checkRun,
+                    options.explain ? &explanation : nullptr);
+    if (!repaired) {
+        Complain(name, "invalid UTF-8 at byte " + std::to_string(*bad));
+        return false;
+    }
+    const std::size_t lost = *repaired;
+    if (options.explain)
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), explanation.c_str());
+    if (lost > 0)
+        Complain(name, std::to_string(lost) + " character(s) could not be rebuilt; U+FFFD stands in their place");
+    return true;
+}
+
 void WriteMapped(const Glyphmill::Utf8CharMap& map, std::string_view utf8, Output& output)
 {
-    constexpr std::size_t Piece = std::size_t{1} << 20;
-    std::vector<char> mapped(Glyphmill::Utf8CharMap::MappedRoom(Piece));
+    // Pieces small enough that their room stays in the cache, left
+    // unfilled: the map writes it before it is read.
+    constexpr std::size_t Piece = std::size_t{1} << 18;
+    const std::unique_ptr<char[]> mapped(new char[Glyphmill::Utf8CharMap::MappedRoom(Piece)]);
     while (!utf8.empty()) {
         const std::size_t size = Glyphmill::Utf8CharMap::CharBoundary(utf8, Piece);
-        const char* end = map.map(utf8.substr(0, size), mapped.data());
-        output.write(std::string_view(mapped.data(), std::size_t(end - mapped.data())));
+        const char* end = map.map(utf8.substr(0, size), mapped.get());
+        output.write(std::string_view(mapped.get(), std::size_t(end - mapped.get())));
         utf8.remove_prefix(size);
     }
 }
@@ -241,7 +270,11 @@ int main(int argc, char** argv)
     if (options.clipboard)
         return RepairClipboard(options);
 
-    // Every input is read and checked before anything is written.
+    // Every input is read and checked before anything is written; a single
+    // text repaired whole is checked as the repair reads it, before it
+    // writes anything.
+    const bool wholeRepair = options.mode->recodeMode == AutoRepair && !options.eachLine && options.candidates == 0;
+    const bool checkOnTheWay = wholeRepair && options.inputs.size() == 1;
     std::vector<InputBytes> texts;
     texts.reserve(options.inputs.size());
     for (const std::string& path : options.inputs) {
@@ -250,7 +283,7 @@ int main(int argc, char** argv)
             Complain(InputName(path), read.error);
             return BadInput;
         }
-        if (const auto bad = FirstInvalidUtf8(read.bytes.view())) {
+        if (const auto bad = checkOnTheWay ? std::nullopt : FirstInvalidUtf8(read.bytes.view())) {
             Complain(InputName(path), "invalid UTF-8 at byte " + std::to_string(*bad));
             return BadInput;
         }
@@ -264,10 +297,14 @@ int main(int argc, char** argv)
     const Glyphmill::Utf8CharMap map(codePage ? Glyphmill::ModeForIndex(options.mode->recodeMode).convert
                                               : nullptr);
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (codePage && map.usable())
+        if (codePage && map.usable()) {
             WriteMapped(map, texts[i].view(), output);
-        else
+        } else if (wholeRepair) {
+            if (!RepairToOutput(options, InputName(options.inputs[i]), texts[i].view(), output, checkOnTheWay))
+                return BadInput;
+        } else {
             output.write(Treat(options, InputName(options.inputs[i]), texts[i].view()));
+        }
         texts[i] = InputBytes();
     }
     if (const std::string error = output.finish(); !error.empty()) {

@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
-#define GLYPHMILL_X86 1
+#include "conversions/Cpu.h"
+
+#ifdef GLYPHMILL_X86
 #include <immintrin.h>
 #endif
 
@@ -127,21 +128,15 @@ Applier ApplierFor(Path path)
 
 bool PathAvailable(Path path)
 {
-#ifdef GLYPHMILL_X86
-    __builtin_cpu_init();
     switch (path) {
     case Path::Scalar:
         return true;
     case Path::Avx2:
-        return __builtin_cpu_supports("avx2");
+        return CpuHas(CpuFeature::Avx2);
     case Path::Avx512Vbmi:
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
-            && __builtin_cpu_supports("avx512vbmi");
+        return CpuHas(CpuFeature::Avx512Vbmi);
     }
     return false;
-#else
-    return path == Path::Scalar;
-#endif
 }
 
 Path FastestPath()

@@ -1,11 +1,13 @@
 #include "conversions/TranslitSimd.h"
 
+#include "conversions/Cpu.h"
 #include "conversions/TranslitTable.h"
+#include "conversions/Words.h"
 
 #include <cstdint>
+#include <memory>
 
-#if defined(__x86_64__) || defined(__i386__)
-#define GLYPHMILL_X86 1
+#ifdef GLYPHMILL_X86
 #include <immintrin.h>
 #endif
 
@@ -228,20 +230,8 @@ Kernels KernelsFor(TranslitPath path)
 
 bool TranslitPathAvailable(TranslitPath path)
 {
-#ifdef GLYPHMILL_X86
-    __builtin_cpu_init();
-    switch (path) {
-    case TranslitPath::Scalar:
-        return true;
-    case TranslitPath::Avx512Vbmi2:
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
-            && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2")
-            && __builtin_cpu_supports("popcnt");
-    }
-    return false;
-#else
-    return path == TranslitPath::Scalar;
-#endif
+    return path == TranslitPath::Scalar
+        || (path == TranslitPath::Avx512Vbmi2 && CpuHas(CpuFeature::Avx512Vbmi2));
 }
 
 TranslitPath FastestTranslitPath()
@@ -260,6 +250,62 @@ std::size_t LatinRoom(TranslitPath path, const char* in, std::size_t n)
 char* PutLatinLine(TranslitPath path, const char* in, std::size_t n, char* out)
 {
     return KernelsFor(path).putLatinLine(in, n, out);
+}
+
+// The Latin text is written into a buffer kept between calls and then copied
+// into the line, which keeps its own buffer whenever that is big enough.
+// Fresh memory costs a page fault per page on first touch, more than the
+// transliteration itself, so a text of many lines, or one long line
+// transliterated again, allocates nothing. So that a desktop program does
+// not hoard memory, the kept buffer never grows beyond KeptAtMost: it grows
+// to the exact room of a long line, and a longer one gets a buffer of its own
+// that becomes the line's.
+void TranslitLineWith(TranslitPath path, std::string& line)
+{
+    constexpr std::size_t KeptAtMost = std::size_t{32} << 20;
+    constexpr std::size_t CountFrom = std::size_t{1} << 15;
+    constexpr std::size_t ShortRoom = 2 * CountFrom + 2; // enough for any shorter line
+    struct Buffer {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+    };
+    thread_local Buffer kept;
+
+    if (line.empty()) {
+        return;
+    }
+    const std::size_t n = line.size();
+    const std::size_t bound = 2 * n + 2; // room for the Latin text of any n bytes
+    if (kept.size < bound) {
+        const std::size_t room = n < CountFrom ? ShortRoom : LatinRoom(path, line.data(), n);
+        if (room > KeptAtMost) {
+            std::string own(room, '\0');
+            char* const end = PutLatinLine(path, line.data(), n, own.data());
+            own.erase(static_cast<std::size_t>(end - own.data()));
+            TrimSpaces(own);
+            line.swap(own);
+            return;
+        }
+        if (kept.size < room) {
+            // The old buffer goes before the new one comes; should the new
+            // one fail, none is kept.
+            kept.bytes.reset();
+            kept.size = 0;
+            kept.bytes.reset(new char[room]);
+            kept.size = room;
+        }
+    }
+
+    // Words of soft signs alone may leave spaces at either end.
+    const char* first = kept.bytes.get();
+    const char* last = PutLatinLine(path, line.data(), n, kept.bytes.get());
+    while (first != last && *first == ' ') {
+        ++first;
+    }
+    while (last != first && last[-1] == ' ') {
+        --last;
+    }
+    line.assign(first, static_cast<std::size_t>(last - first));
 }
 
 } // namespace Str::detail

@@ -12,7 +12,8 @@
 // as U+FFFD); the lost characters are among its U+FFFD; and the repair of
 // the repaired text leaves it as it is, where the text is decided whole (a
 // longer one is decided from samples, which a repair moves); the repair is
-// the same when every run goes through the code points. The best three
+// the same when every run goes through the code points, and when it is
+// handed on a run at a time. The best three
 // candidates are valid UTF-8 and hold "leave as is".
 #include "fuzz/FuzzCheck.h"
 #include "repair/Repair.h"
@@ -73,6 +74,18 @@ FUZZ_MODEL bool ValidUtf8(const std::string& s, std::size_t& replacements)
     return true;
 }
 
+// The same chain, parts and lost count.
+bool SameParts(const Result& a, const Result& b)
+{
+    if (a.lost != b.lost || a.chain != b.chain || a.parts.size() != b.parts.size())
+        return false;
+    for (std::size_t i = 0; i < a.parts.size(); ++i)
+        if (a.parts[i].offset != b.parts[i].offset || a.parts[i].size != b.parts[i].size ||
+            a.parts[i].chain != b.parts[i].chain)
+            return false;
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -107,13 +120,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // code points gives, to the last byte, part and lost character.
     const Result plain = detail::RepairThroughCodePoints(text);
     Fuzz::Check(plain.text == result.text, "the straight repair differs from the one through code points");
-    Fuzz::Check(plain.lost == result.lost, "the straight repair lost another count", plain.lost);
-    Fuzz::Check(plain.chain == result.chain && plain.parts.size() == result.parts.size(),
-                "the straight repair has other parts", plain.parts.size());
-    for (std::size_t i = 0; i < plain.parts.size(); ++i)
-        Fuzz::Check(plain.parts[i].offset == result.parts[i].offset && plain.parts[i].size == result.parts[i].size &&
-                        plain.parts[i].chain == result.parts[i].chain,
-                    "a part of the straight repair differs", i);
+    Fuzz::Check(SameParts(plain, result), "the straight repair has other parts or lost count");
+
+    // Handed on a run at a time, the repair is the same.
+    std::string handed;
+    const Result streamed = RepairText(text, [&handed](std::string_view piece) { handed += piece; });
+    Fuzz::Check(handed == result.text && streamed.text.empty(), "the repair handed on in runs differs");
+    Fuzz::Check(SameParts(streamed, result), "the repair handed on in runs has other parts or lost count");
 
     std::size_t inputReplacements = 0;
     if (!result.changed() && ValidUtf8(text, inputReplacements))

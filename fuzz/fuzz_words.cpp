@@ -16,6 +16,7 @@
 #include "conversions/TranslitSimd.h"
 #include "conversions/Words.h"
 #include "fuzz/FuzzCheck.h"
+#include "tests/support/WordsModel.h"
 
 #include <algorithm>
 #include <array>
@@ -30,6 +31,8 @@
 namespace {
 
 using Str::CharSet;
+using WordsModel::CountWords;
+using WordsModel::TranslitLineByWords;
 
 const CharSet SpaceOnly = CharSet().set(' ');
 
@@ -89,14 +92,6 @@ Extracted ModelExtractWordEx(const CharSet& delimiters, const std::string& text,
     return result;
 }
 
-FUZZ_MODEL std::size_t CountWords(const std::string& line)
-{
-    std::size_t words = 0;
-    for (std::size_t i = 0; i < line.size(); ++i)
-        words += line[i] != ' ' && (i == 0 || line[i - 1] == ' ') ? 1 : 0;
-    return words;
-}
-
 FUZZ_MODEL const std::string& LatinOf(char c)
 {
     static const std::array<std::string, 256> texts = [] {
@@ -143,23 +138,6 @@ FUZZ_MODEL std::size_t ModelLatinRoom(const std::string& line)
     for (const char c : line)
         room += LatinOf(c).size();
     return room;
-}
-
-// The definition, which stands only while the 8-bit word number does not
-// wrap to 0 ("the whole text"): lines of at most 254 words.
-std::string TranslitLineByWords(const std::string& line)
-{
-    if (line.empty())
-        return line;
-    std::string latin;
-    std::string word;
-    for (std::uint8_t n = 1; n != 0 && Str::ExtractWord(SpaceOnly, line, n, word); ++n) {
-        Str::TranslitWord(word);
-        latin += ' ';
-        latin += word;
-    }
-    Str::TrimSpaces(latin);
-    return latin;
 }
 
 void CheckTrims(const CharSet& delimiters, const std::string& text)

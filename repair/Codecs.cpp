@@ -2,9 +2,12 @@
 
 #include "repair/CodePageTables.h"
 
+#include "conversions/Utf8Letters.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace Glyphmill::Repair::detail {
@@ -74,6 +77,39 @@ std::uint16_t ByteOf(const SinglePage& page, char32_t point)
     return at != high.end() && at->first == point ? at->second : NoByte;
 }
 
+// The map of the Russian letters that undoing a layer between two
+// single-byte pages makes, where every letter is in the shown page and its
+// byte is a character of two UTF-8 bytes in the real one; else null.
+const Str::detail::LetterMap* LettersOf(const Layer& layer)
+{
+    constexpr std::size_t Encodings = 7;
+    using Maps = std::array<std::array<std::optional<Str::detail::LetterMap>, Encodings>, Encodings>;
+    static const Maps maps = [] {
+        Maps all;
+        for (std::size_t shown = 0; shown < Encodings; ++shown)
+            for (std::size_t real = 0; real < Encodings; ++real) {
+                const auto shownPage = static_cast<Encoding>(shown), realPage = static_cast<Encoding>(real);
+                if (shownPage == Encoding::Utf8 || realPage == Encoding::Utf8)
+                    continue;
+                Str::detail::LetterMap letters;
+                bool usable = true;
+                for (std::size_t place = 0; place < 64 && usable; ++place) {
+                    const std::uint16_t byte = ByteOf(Page(shownPage), static_cast<char32_t>(0x410 + place));
+                    usable = byte != NoByte && Page(realPage).toUtf8[byte][3] == 2;
+                    if (usable) {
+                        letters.lead[place] = static_cast<unsigned char>(Page(realPage).toUtf8[byte][0]);
+                        letters.trail[place] = static_cast<unsigned char>(Page(realPage).toUtf8[byte][1]);
+                    }
+                }
+                if (usable)
+                    all[shown][real] = letters;
+            }
+        return all;
+    }();
+    const auto& letters = maps[static_cast<std::size_t>(layer.shown)][static_cast<std::size_t>(layer.real)];
+    return letters ? &*letters : nullptr;
+}
+
 bool IsContinuation(unsigned unit)
 {
     return unit >= 0x80 && unit <= 0xBF;
@@ -141,6 +177,17 @@ inline char32_t ReadSequence(const Unit* units, std::size_t size, std::size_t i,
     return point;
 }
 
+// The byte in the shown page of the character that starts at units[i],
+// which i moves past; NoByte for one the page lacks or an invalid sequence.
+inline std::uint16_t ShownByte(const SinglePage& shown, const unsigned char* units, std::size_t size, std::size_t& i)
+{
+    std::size_t used = 0;
+    bool valid = false;
+    const char32_t point = ReadSequence(units, size, i, used, valid);
+    i += used;
+    return point == Replacement ? NoByte : ByteOf(shown, point);
+}
+
 } // namespace
 
 bool IsValidUtf8(std::string_view bytes)
@@ -167,6 +214,7 @@ bool UndoLayerDirect(const Layer& layer, std::string_view utf8, std::string& out
         return false;
     const SinglePage& shown = Page(layer.shown);
     const SinglePage* real = layer.real == Encoding::Utf8 ? nullptr : &Page(layer.real);
+    const Str::detail::LetterMap* letters = LettersOf(layer);
     const std::size_t start = out.size();
     const auto* units = reinterpret_cast<const unsigned char*>(utf8.data());
     // A character gives one byte in a single-byte real encoding, at most 3
@@ -180,6 +228,15 @@ bool UndoLayerDirect(const Layer& layer, std::string_view utf8, std::string& out
         out.resize(filled + (real ? (end - i) * 3 / 2 + 6 : end - i + 3));
         char* to = out.data() + filled;
         while (i < end) {
+            if (letters != nullptr) {
+                // A stretch of ASCII and letters keeps its length.
+                const std::size_t took =
+                    Str::detail::MapLetters(*letters, units + i, end - i, reinterpret_cast<unsigned char*>(to));
+                i += took;
+                to += took;
+                if (i == end)
+                    break;
+            }
             if (units[i] < 0x80) {
                 // ASCII, the same in every page, eight bytes at a time.
                 std::uint64_t word;
@@ -192,11 +249,7 @@ bool UndoLayerDirect(const Layer& layer, std::string_view utf8, std::string& out
                     *to++ = static_cast<char>(units[i++]);
                 continue;
             }
-            std::size_t used = 0;
-            bool valid = false;
-            const char32_t point = ReadSequence(units, utf8.size(), i, used, valid);
-            i += used;
-            const std::uint16_t byte = point == Replacement ? NoByte : ByteOf(shown, point);
+            const std::uint16_t byte = ShownByte(shown, units, utf8.size(), i);
             if (byte == NoByte) {
                 out.resize(start);
                 return false;
@@ -218,6 +271,36 @@ bool UndoLayerDirect(const Layer& layer, std::string_view utf8, std::string& out
         return false;
     }
     return true;
+}
+
+std::optional<std::size_t> UndoLayerDirectSize(const Layer& layer, std::string_view utf8)
+{
+    if (layer.shown == Encoding::Utf8 || layer.real == Encoding::Utf8)
+        return std::nullopt;
+    const SinglePage& shown = Page(layer.shown);
+    const SinglePage& real = Page(layer.real);
+    const Str::detail::LetterMap* letters = LettersOf(layer);
+    const auto* units = reinterpret_cast<const unsigned char*>(utf8.data());
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (letters != nullptr) {
+            const std::size_t took = Str::detail::MapLetters(*letters, units + i, utf8.size() - i, nullptr);
+            i += took;
+            size += took;
+            if (i == utf8.size())
+                break;
+        }
+        if (units[i] < 0x80) {
+            ++i;
+            ++size;
+            continue;
+        }
+        const std::uint16_t byte = ShownByte(shown, units, utf8.size(), i);
+        if (byte == NoByte)
+            return std::nullopt;
+        size += static_cast<unsigned char>(real.toUtf8[byte][3]);
+    }
+    return size;
 }
 
 std::size_t ReadUtf8(std::string_view utf8, std::u32string& out)

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,5 +47,9 @@ bool IsValidUtf8(std::string_view bytes);
 // false otherwise, with out cut back to its old size. Gives what Encode and
 // Decode give, without the code points in between.
 bool UndoLayerDirect(const Layer& layer, std::string_view utf8, std::string& out);
+
+// The size of what UndoLayerDirect would append, where the layer's real
+// encoding is a single-byte one and it would succeed; nothing otherwise.
+std::optional<std::size_t> UndoLayerDirectSize(const Layer& layer, std::string_view utf8);
 
 } // namespace Glyphmill::Repair::detail

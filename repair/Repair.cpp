@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace Glyphmill::Repair {
@@ -39,6 +41,9 @@ constexpr std::size_t SampleWindows = 3;
 // A line longer than this is cut into pieces after an ASCII character, where
 // no encoding has a sequence running on.
 constexpr std::size_t PieceLimit = 4 * 1024;
+
+// How far past a place Align looks for a line break or an ASCII character.
+constexpr std::size_t AlignReach = 256;
 
 constexpr double Impossible = -std::numeric_limits<double>::infinity();
 
@@ -173,8 +178,9 @@ bool IsAscii(char c)
 }
 
 // Cuts text[first, last) into pieces; first and last must be where a
-// piece may start (see Align).
-void CutPieces(std::string_view text, std::size_t first, std::size_t last, std::vector<Piece>& pieces)
+// piece may start (see Align). Text is a string_view or a SampledText.
+template <typename Text>
+void CutPieces(const Text& text, std::size_t first, std::size_t last, std::vector<Piece>& pieces)
 {
     Piece piece{first, 0, true};
     for (std::size_t i = first; i < last; ++i) {
@@ -196,9 +202,10 @@ void CutPieces(std::string_view text, std::size_t first, std::size_t last, std::
 // The first place at or after at where a sample may start or end: after a
 // line break or another ASCII character nearby, or else at the start of a
 // UTF-8 sequence.
-std::size_t Align(std::string_view text, std::size_t at)
+template <typename Text>
+std::size_t Align(const Text& text, std::size_t at)
 {
-    constexpr std::size_t Reach = 256;
+    constexpr std::size_t Reach = AlignReach;
     if (at == 0 || at >= text.size())
         return std::min(at, text.size());
     for (std::size_t i = at; i < text.size() && i < at + Reach; ++i)
@@ -214,7 +221,8 @@ std::size_t Align(std::string_view text, std::size_t at)
 }
 
 // The pieces that decide: the whole text's, or those of its samples.
-std::vector<Piece> DecidingPieces(std::string_view text)
+template <typename Text>
+std::vector<Piece> DecidingPieces(const Text& text)
 {
     std::vector<Piece> pieces;
     if (text.size() <= WholeLimit) {
@@ -251,7 +259,8 @@ struct Evaluation {
     std::size_t foreign = 0;     // characters outside ASCII in them
 };
 
-Evaluation Evaluate(std::string_view text)
+template <typename Text>
+Evaluation Evaluate(const Text& text)
 {
     Evaluation evaluation;
     Scratch scratch;
@@ -364,18 +373,41 @@ void SetChainOfLargest(Result& result)
         }
 }
 
-// Repairs every piece of text with its chain and sums up the parts, in
-// room's memory. Consecutive pieces of one chain are repaired as one run
+// A run of consecutive pieces of one chain that Build repairs as one, and
+// where its repair lies in the repaired text.
+struct Run {
+    std::size_t first = 0, last = 0; // pieces [first, last)
+    std::size_t outputStart = 0, outputEnd = 0;
+};
+
+// Where Build puts the repaired text: in memory, handed on piece by piece,
+// or nowhere, only counted (a run that a layer undoes straight is then
+// measured without being written). runs, where given, gets Build's runs.
+// Counted, each run goes to check first, and the count stops, with stopped
+// set, where check says so.
+struct Destination {
+    enum class Kind { Memory, Handed, Counted } kind = Kind::Memory;
+    const Sink* sink = nullptr;
+    std::vector<Run>* runs = nullptr;
+    const Check* check = nullptr;
+    bool* stopped = nullptr;
+};
+
+// Repairs every piece of text with its chain and sums up the parts.
+// Consecutive pieces of one chain are repaired as one run
 // where that works; where it does not, line by line, and a line that the
-// chain does not apply to stays as it is.
+// chain does not apply to stays as it is. Handed on or counted, the text
+// goes a run at a time and the result's text stays empty; outputStarts and
+// the parts are those of the text in memory all the same.
 Result Build(std::string_view text, const std::vector<Piece>& pieces, const std::vector<std::size_t>& chains,
-             std::vector<std::size_t>& outputStarts, bool direct, std::string room = std::string())
+             std::vector<std::size_t>& outputStarts, bool direct, Destination destination = Destination())
 {
     constexpr std::size_t RunLimit = 1 << 20;
+    const bool inMemory = destination.kind == Destination::Kind::Memory;
     Result result;
-    result.text = std::move(room);
-    result.text.clear();
-    result.text.reserve(text.size() + text.size() / 8);
+    const std::size_t extent = pieces.empty() ? 0 : pieces.back().offset + pieces.back().size - pieces.front().offset;
+    result.text.reserve(inMemory ? extent + extent / 8 : RunLimit + RunLimit / 2);
+    std::size_t passed = 0; // bytes handed on or counted before result.text
     Scratch scratch;
     scratch.direct = direct;
     std::vector<Piece> lines;
@@ -391,24 +423,43 @@ Result Build(std::string_view text, const std::vector<Piece>& pieces, const std:
         const std::size_t offset = pieces[first].offset;
         const std::size_t size = pieces[last - 1].offset + pieces[last - 1].size - offset;
         const std::size_t start = result.text.size();
+        const std::size_t runStart = passed + start;
         std::size_t lost = 0;
-        if (RepairRun(text.substr(offset, size), k, result.text, lost, scratch) && lost == 0) {
-            Record(result, offset, size, k, plain, start, outputStarts);
-            first = last;
-            continue;
+        const std::string_view run = text.substr(offset, size);
+        if (destination.check != nullptr && !(*destination.check)(offset, run)) {
+            *destination.stopped = true;
+            return result;
         }
-        result.text.resize(start);
-        lines.clear();
-        CutPieces(text, offset, offset + size, lines);
-        for (const Piece& line : lines) {
-            const std::string_view bytes = text.substr(line.offset, line.size);
-            const std::size_t output = result.text.size();
-            std::size_t used = line.plain ? 0 : k;
-            if (!RepairRun(bytes, used, result.text, result.lost, scratch)) {
-                used = 0;
-                RepairRun(bytes, used, result.text, result.lost, scratch);
+        std::optional<std::size_t> counted;
+        if (destination.kind == Destination::Kind::Counted && direct && StepsOf(k) == 1)
+            counted = detail::UndoLayerDirectSize(Pairs[(k - 1) / 2], run);
+        if (counted) {
+            Record(result, offset, size, k, plain, runStart, outputStarts);
+            passed += *counted;
+        } else if (RepairRun(run, k, result.text, lost, scratch) && lost == 0) {
+            Record(result, offset, size, k, plain, runStart, outputStarts);
+        } else {
+            result.text.resize(start);
+            lines.clear();
+            CutPieces(text, offset, offset + size, lines);
+            for (const Piece& line : lines) {
+                const std::string_view bytes = text.substr(line.offset, line.size);
+                const std::size_t output = passed + result.text.size();
+                std::size_t used = line.plain ? 0 : k;
+                if (!RepairRun(bytes, used, result.text, result.lost, scratch)) {
+                    used = 0;
+                    RepairRun(bytes, used, result.text, result.lost, scratch);
+                }
+                Record(result, line.offset, line.size, used, line.plain, output, outputStarts);
             }
-            Record(result, line.offset, line.size, used, line.plain, output, outputStarts);
+        }
+        if (destination.runs != nullptr)
+            destination.runs->push_back(Run{first, last, runStart, passed + result.text.size()});
+        if (!inMemory) {
+            if (destination.kind == Destination::Kind::Handed && !result.text.empty())
+                (*destination.sink)(result.text);
+            passed += result.text.size();
+            result.text.clear();
         }
         first = last;
     }
@@ -526,13 +577,13 @@ void Deepen(Result& result, std::vector<std::size_t>& outputStarts, Result& deep
 // Each round raises the text's score by more than the cost of its steps, so
 // the rounds end; MaxRounds bounds them on garbage all the same. A long text,
 // decided from samples that a round moves, gets one round more at most.
-Result RepairWith(std::string_view utf8, std::string room, bool direct)
+Result RepairWith(std::string_view utf8, bool direct)
 {
     constexpr int MaxRounds = 16;
     const int rounds = utf8.size() <= WholeLimit ? MaxRounds : 2;
     const Decision decision = Decide(utf8);
     std::vector<std::size_t> outputStarts;
-    Result result = Build(utf8, decision.pieces, decision.chains, outputStarts, direct, std::move(room));
+    Result result = Build(utf8, decision.pieces, decision.chains, outputStarts, direct);
     for (int round = 1; round < rounds && result.changed(); ++round) {
         const Decision deeper = Decide(result.text);
         if (!deeper.Changes())
@@ -546,21 +597,134 @@ Result RepairWith(std::string_view utf8, std::string room, bool direct)
     return result;
 }
 
+// A long text of which only some spans are at hand, each at its place: the
+// samples of a repaired text that its decision reads, made without making
+// the rest of it.
+class SampledText {
+public:
+    explicit SampledText(std::size_t size) : size_(size) {}
+    void Add(std::size_t offset, std::string bytes) { spans_.emplace_back(offset, std::move(bytes)); }
+
+    std::size_t size() const { return size_; }
+    char operator[](std::size_t at) const { return substr(at, 1)[0]; }
+    std::string_view substr(std::size_t at, std::size_t n) const
+    {
+        for (const auto& [offset, bytes] : spans_)
+            if (at >= offset && at + n <= offset + bytes.size())
+                return std::string_view(bytes).substr(at - offset, n);
+        throw std::logic_error("a decision read past the samples of a text");
+    }
+
+private:
+    std::size_t size_;
+    std::vector<std::pair<std::size_t, std::string>> spans_;
+};
+
+// The spans of a text of size bytes (more than WholeLimit) that
+// DecidingPieces reads, with room for Align's reach on both ends.
+std::vector<std::pair<std::size_t, std::size_t>> SampleSpans(std::size_t size)
+{
+    constexpr std::size_t Slack = 8; // a character's bytes and the one before
+    std::vector<std::pair<std::size_t, std::size_t>> spans = {{0, SampleHead + AlignReach + Slack}};
+    for (std::size_t w = 1; w <= SampleWindows; ++w) {
+        const std::size_t at = size / (SampleWindows + 1) * w;
+        spans.emplace_back(at - 1, at + 2 * AlignReach + SampleWindow + Slack);
+    }
+    for (auto& [first, last] : spans)
+        last = std::min(last, size);
+    return spans;
+}
+
+// Whether a second round would change the first round's repair of a long
+// text, which was counted into runs: decided from the repaired text's
+// samples alone, each repaired again from the runs that hold it.
+bool SecondRoundChanges(std::string_view utf8, const Decision& decision, const std::vector<Run>& runs)
+{
+    const std::size_t size = runs.empty() ? 0 : runs.back().outputEnd;
+    const auto repairRuns = [&](std::size_t from, std::size_t to) {
+        const std::vector<Piece> pieces(decision.pieces.begin() + std::ptrdiff_t(runs[from].first),
+                                        decision.pieces.begin() + std::ptrdiff_t(runs[to].last));
+        std::vector<std::size_t> outputStarts;
+        return Build(utf8, pieces, std::vector<std::size_t>(pieces.size(), decision.chains[runs[from].first]),
+                     outputStarts, true)
+            .text;
+    };
+    if (size <= WholeLimit)
+        return Decide(repairRuns(0, runs.size() - 1)).Changes();
+    SampledText sampled(size);
+    for (const auto& [first, last] : SampleSpans(size)) {
+        const auto holds = [&](std::size_t at) {
+            return static_cast<std::size_t>(
+                std::upper_bound(runs.begin(), runs.end(), at, [](std::size_t x, const Run& run) { return x < run.outputEnd; })
+                - runs.begin());
+        };
+        const std::size_t from = holds(first), to = holds(last - 1);
+        sampled.Add(first, repairRuns(from, to).substr(first - runs[from].outputStart, last - first));
+    }
+    const Evaluation evaluation = Evaluate(sampled);
+    return Widest(evaluation, BestPath(evaluation)) != 0;
+}
+
+void HandOn(Result& result, const Sink& sink)
+{
+    if (!result.text.empty())
+        sink(result.text);
+    result.text = std::string();
+}
+
 } // namespace
 
 Result RepairText(std::string_view utf8)
 {
-    return RepairWith(utf8, std::string(), true);
+    return RepairWith(utf8, true);
 }
 
-Result RepairText(std::string_view utf8, std::string room)
+Result RepairText(std::string_view utf8, const Sink& sink)
 {
-    return RepairWith(utf8, std::move(room), true);
+    return *RepairText(utf8, sink, [](std::size_t, std::string_view) { return true; });
+}
+
+// A long text is repaired with one chain, decided from its samples. Where
+// it changes, the first round is counted before it is made, checking each
+// run: the second round is decided from the samples of its repair, and
+// where that changes anything the text is repaired whole, as RepairText
+// does. Where it does not change, the runs are checked first.
+std::optional<Result> RepairText(std::string_view utf8, const Sink& sink, const Check& check)
+{
+    if (utf8.size() <= WholeLimit) {
+        if (!check(0, utf8))
+            return std::nullopt;
+        Result result = RepairWith(utf8, true);
+        HandOn(result, sink);
+        return result;
+    }
+    const Decision decision = Decide(utf8);
+    std::vector<std::size_t> outputStarts;
+    if (decision.Changes()) {
+        std::vector<Run> runs;
+        bool stopped = false;
+        const Result counted = Build(utf8, decision.pieces, decision.chains, outputStarts, true,
+                                     Destination{Destination::Kind::Counted, nullptr, &runs, &check, &stopped});
+        if (stopped)
+            return std::nullopt;
+        if (counted.changed() && SecondRoundChanges(utf8, decision, runs)) {
+            Result result = RepairWith(utf8, true);
+            HandOn(result, sink);
+            return result;
+        }
+        outputStarts.clear();
+    } else {
+        for (const Piece& piece : decision.pieces)
+            if (!check(piece.offset, utf8.substr(piece.offset, piece.size)))
+                return std::nullopt;
+    }
+    return Build(utf8, decision.pieces, decision.chains, outputStarts, true,
+                 Destination{Destination::Kind::Handed, &sink, nullptr, nullptr, nullptr});
 }
 
 Result detail::RepairThroughCodePoints(std::string_view utf8)
 {
-    return RepairWith(utf8, std::string(), false);
+    return RepairWith(utf8, false);
 }
 
 Chain DecideChain(std::string_view utf8)

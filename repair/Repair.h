@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,10 +68,25 @@ struct Result {
 // lost). A text whose parts were garbled differently is repaired part by
 // part. Correct text comes back unchanged, with an empty chain.
 Result RepairText(std::string_view utf8);
-// The same, with the repaired text written into room's memory where it is
-// large enough (what it holds goes): for a caller that prepares the memory
-// of a long text, which the repair fills in one pass.
-Result RepairText(std::string_view utf8, std::string room);
+
+// Takes a repaired text piece by piece, in order.
+using Sink = std::function<void(std::string_view)>;
+
+// The same repair handed to sink a run of about a megabyte at a time
+// instead of built whole (the result's text stays empty): a long text is
+// repaired in memory of the size of a run, straight to where it goes.
+// Gives the same text, chain, parts and lost characters as RepairText.
+Result RepairText(std::string_view utf8, const Sink& sink);
+
+// Is given every run of a text with its byte offset, in order; false stops
+// the repair.
+using Check = std::function<bool(std::size_t offset, std::string_view run)>;
+
+// The same for a caller that checks the text on the way (that it is UTF-8,
+// say): every run goes to check before any is handed on, where the repair
+// reads it anyway, so that the text is read once for both. Nothing, with
+// nothing handed on, where check stops it.
+std::optional<Result> RepairText(std::string_view utf8, const Sink& sink, const Check& check);
 
 // The best n candidates for the text as a whole, best first; "leave as is"
 // is always among them.

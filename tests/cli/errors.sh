@@ -82,6 +82,21 @@ printf 'ab\xff' | "$tool" >out 2>err
 (($? == 1)) && grep -q '^glyphmill-recode: standard input: invalid UTF-8 at byte 2$' err ||
     fail "invalid UTF-8 on standard input: $(cat err)"
 
+# A long text, which the repair checks a run at a time as it reads it: the
+# bad byte megabytes in, in garbled text and in correct text, and nothing
+# written, to standard output or to -o's file.
+line='ðÒÉ×ÅÔ, ËÁË ÄÅÌÁ? ÷ÓÔÒÅÞÁÅÍÓÑ ÚÁ×ÔÒÁ.'
+for text in "$line" 'Привет, как дела? Встречаемся завтра.'; do
+    for ((i = 0; i < 65536; ++i)); do printf '%s\n' "$text"; done >long.txt
+    offset=$(head -n 50000 long.txt | wc -c)
+    { head -c "$offset" long.txt; printf '\xff'; tail -c +$((offset + 1)) long.txt; } >bad.txt
+    expect "invalid UTF-8 in a long text" 1 "^glyphmill-recode: bad\\.txt: invalid UTF-8 at byte $offset\$" bad.txt </dev/null
+    [[ ! -s out ]] || fail "invalid UTF-8 in a long text: wrote to standard output"
+    printf 'old\n' >kept.txt
+    expect "invalid UTF-8 in a long text, -o" 1 "invalid UTF-8 at byte $offset" -o kept.txt bad.txt </dev/null
+    [[ $(cat kept.txt) == old && $(ls kept.txt*) == kept.txt ]] || fail "invalid UTF-8 in a long text: -o changed the file"
+done
+
 # The longest valid forms pass: U+10FFFF, U+FFFF, a NUL, a byte-order mark.
 printf '\xef\xbb\xbf\xf4\x8f\xbf\xbf\xef\xbf\xbf\x00\xf0\x9f\x98\x80\n' >edge.txt
 expect "valid edge cases" 0 - --mode=koi8r-to-1251 edge.txt </dev/null

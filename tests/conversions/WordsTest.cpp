@@ -1,6 +1,7 @@
 #include "conversions/Words.h"
 
 #include "conversions/TranslitSimd.h"
+#include "tests/support/WordsModel.h"
 
 #include <gtest/gtest.h>
 
@@ -273,34 +274,8 @@ TEST(TranslitLine, Examples)
     EXPECT_EQ(zero, std::string("a\0b", 3));
 }
 
-// The word-by-word definition of the line transliteration: ExtractWord with
-// N = 1, 2, ..., a space before each word, then TrimSpaces. It stands only
-// for lines of at most 254 words, where the 8-bit N never wraps to 0.
-std::string TranslitLineByWords(std::string line)
-{
-    if (line.empty()) {
-        return line;
-    }
-    const std::string copy = line;
-    line.clear();
-    std::string word;
-    for (std::uint8_t n = 1; n != 0 && Str::ExtractWord(SpaceOnly, copy, n, word); ++n) {
-        Str::TranslitWord(word);
-        line += ' ';
-        line += word;
-    }
-    Str::TrimSpaces(line);
-    return line;
-}
-
-std::size_t CountWords(const std::string& line)
-{
-    std::size_t words = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        words += line[i] != ' ' && (i == 0 || line[i - 1] == ' ') ? 1 : 0;
-    }
-    return words;
-}
+using WordsModel::CountWords;
+using WordsModel::TranslitLineByWords;
 
 // Pieces weighted toward what trips word splitting: runs of spaces, soft
 // signs, tabs, bytes 0x80..0xBF, letters of one and two Latin bytes, zero bytes.

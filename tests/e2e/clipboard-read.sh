@@ -104,8 +104,9 @@ cursor_over_window() {
 # otherwise at once. Then everything is as before: KEPT (a command) checks
 # that the clipboard is still the owner's; closing asks, and Esc keeps the
 # program; F7 gives back the second text and takes the clipboard, which
-# ends the owner; Ctrl+Z goes back to the first text, which F7 gives back;
-# and closing asks nothing.
+# ends the owner; Ctrl+Z brings back the second text as it was taken, and a
+# second Ctrl+Z the first text, each of which F7 gives back; and closing
+# asks nothing.
 fails_and_keeps() { # KEY REASON KEPT ARGS...
     local command=$1 reason=$2 kept=$3
     shift 3
@@ -150,7 +151,10 @@ fails_and_keeps() { # KEY REASON KEPT ARGS...
     until_ok 10 owner_gone || fail "hostile-owner kept running after F7 took the clipboard"
     key "$window" ctrl+z
     key "$window" F7
-    until_ok 10 clipboard_is "$work/russian.txt" || fail "Ctrl+Z after the failed read: $(clipboard | od -c | head -n 3)"
+    until_ok 10 clipboard_is "$work/koi2.txt" || fail "Ctrl+Z after the failed read: $(clipboard | od -c | head -n 3)"
+    key "$window" ctrl+z
+    key "$window" F7
+    until_ok 10 clipboard_is "$work/russian.txt" || fail "two Ctrl+Z after the failed read: $(clipboard | od -c | head -n 3)"
     closes_without_asking
 }
 

@@ -241,7 +241,12 @@ TEST(RepairLongText, IsRepairedWithTheChainOfItsSamples)
 
 void ExpectSameResult(const Result& fast, const Result& plain)
 {
-    EXPECT_EQ(fast.text, plain.text);
+    // Long texts: the place where they part, rather than the whole of them.
+    const std::size_t common = std::min(fast.text.size(), plain.text.size());
+    const std::size_t parting = static_cast<std::size_t>(
+        std::mismatch(fast.text.begin(), fast.text.begin() + std::ptrdiff_t(common), plain.text.begin()).first
+        - fast.text.begin());
+    EXPECT_EQ(parting, std::max(fast.text.size(), plain.text.size())) << "the texts part here";
     EXPECT_EQ(fast.lost, plain.lost);
     EXPECT_EQ(Describe(fast.chain), Describe(plain.chain));
     ASSERT_EQ(fast.parts.size(), plain.parts.size());
@@ -250,6 +255,16 @@ void ExpectSameResult(const Result& fast, const Result& plain)
         EXPECT_EQ(fast.parts[i].size, plain.parts[i].size) << i;
         EXPECT_EQ(Describe(fast.parts[i].chain), Describe(plain.parts[i].chain)) << i;
     }
+}
+
+// The repair handed on a run at a time, put together.
+Result Streamed(const std::string& text)
+{
+    std::string pieces;
+    Result result = RepairText(text, [&pieces](std::string_view piece) { pieces += piece; });
+    EXPECT_TRUE(result.text.empty());
+    result.text = pieces;
+    return result;
 }
 
 // A long text goes straight from UTF-8 to UTF-8 where it can and through
@@ -279,12 +294,77 @@ TEST(RepairLongText, StraightRepairIsTheRepairThroughCodePoints)
         const Result fast = RepairText(garbled);
         EXPECT_EQ(Describe(fast.chain), Describe(chain));
         ExpectSameResult(fast, detail::RepairThroughCodePoints(garbled));
+        ExpectSameResult(Streamed(garbled), fast);
         std::string disturbed = garbled;
         for (std::size_t k = 0; k < obstacles.size(); ++k)
             disturbed.insert(disturbed.find('\n', disturbed.size() / (k + 2)) + 1, obstacles[k]);
-        ExpectSameResult(RepairText(disturbed), detail::RepairThroughCodePoints(disturbed));
+        const Result repaired = RepairText(disturbed);
+        ExpectSameResult(repaired, detail::RepairThroughCodePoints(disturbed));
+        ExpectSameResult(Streamed(disturbed), repaired);
     }
     ExpectSameResult(RepairText(mixed), detail::RepairThroughCodePoints(mixed));
+    ExpectSameResult(Streamed(mixed), RepairText(mixed));
+}
+
+// Handed on a run at a time, a long text gets the repair that RepairText
+// makes whole: when a second round changes it (a text garbled three times,
+// a shrinking repair whose text ends up short enough to be decided whole),
+// when it is left as it is, and when its runs fall back to lines.
+TEST(RepairLongText, HandedOnInRunsIsTheWholeRepair)
+{
+    const auto repeated = [](const std::string& line, std::size_t size) {
+        std::string text;
+        while (text.size() < size)
+            text += line;
+        return text;
+    };
+    const std::string line = "Сервер перезапущен, резервная копия создана в 03:00, ошибок нет.\n";
+    const std::string thrice = *Garble(*Garble(*Garble(line, Utf8As1251), Utf8As1251), Utf8As1251);
+    const std::string shrinking = *Garble(*Garble(line, Utf8As1251), Utf8As1251);
+    const std::vector<std::string> texts = {
+        repeated(thrice, 3 << 20),
+        repeated(shrinking, 40 * 1024),
+        repeated(line, 2 << 20),
+        repeated(*Garble(line, {{E::Windows1251, E::Koi8R}}), 2 << 20) + "Ελληνικά\n" +
+            repeated(*Garble(line, {{E::Windows1251, E::Koi8R}}), 1 << 20),
+        repeated("Байт \xFF\xC0 испорчен, " + *Garble(line, Utf8As1251), 1 << 20),
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 40));
+        ExpectSameResult(Streamed(text), RepairText(text));
+    }
+    EXPECT_EQ(RepairText(texts[0]).chain.size(), 3u);
+}
+
+// A check on the way sees the whole text once, in order, before anything is
+// handed on, and stops the repair with nothing handed on.
+TEST(RepairLongText, CheckSeesTheWholeTextBeforeAnythingIsHandedOn)
+{
+    const std::string line = "Сервер перезапущен, резервная копия создана в 03:00, ошибок нет.\n";
+    std::string right;
+    while (right.size() < 3 << 20)
+        right += line;
+    for (const std::string& text : {*Garble(right, {{E::Windows1251, E::Koi8R}}), right, right.substr(0, 1000)}) {
+        std::string seen, handed;
+        const auto check = [&](std::size_t offset, std::string_view run) {
+            EXPECT_EQ(offset, seen.size());
+            EXPECT_TRUE(handed.empty());
+            seen += run;
+            return true;
+        };
+        const auto repaired = RepairText(text, [&handed](std::string_view piece) { handed += piece; }, check);
+        ASSERT_TRUE(repaired.has_value());
+        EXPECT_TRUE(seen == text);
+        EXPECT_TRUE(handed == right.substr(0, text.size() == 1000 ? 1000 : right.size()));
+
+        // Stopped at the last run.
+        handed.clear();
+        const auto stopped = RepairText(
+            text, [&handed](std::string_view piece) { handed += piece; },
+            [&text](std::size_t offset, std::string_view run) { return offset + run.size() < text.size(); });
+        EXPECT_FALSE(stopped.has_value());
+        EXPECT_TRUE(handed.empty());
+    }
 }
 
 TEST(RepairCandidates, AreRankedDistinctAndKeepLeaveAsIs)
