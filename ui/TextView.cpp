@@ -294,17 +294,22 @@ TextView::Piece TextView::pieceAtColumn(qsizetype line, qsizetype column) const
 
 // Measuring a chunk moves the ones after it, so the chunk under x is looked
 // for again until the one found is measured.
-TextView::Piece TextView::pieceAtX(qsizetype line, qreal x) const
+qsizetype TextView::chunkAtX(qsizetype line, qreal x) const
 {
     CachedLine& c = cachedLine(line);
     if (!c.index)
-        return pieceAt(line, 0);
+        return 0;
     qsizetype k = c.index->chunkAtX(x);
     while (!c.index->isMeasured(k)) {
         measureChunks(line, k, k);
         k = c.index->chunkAtX(x);
     }
-    return pieceAt(line, k);
+    return k;
+}
+
+TextView::Piece TextView::pieceAtX(qsizetype line, qreal x) const
+{
+    return pieceAt(line, chunkAtX(line, x));
 }
 
 qreal TextView::xOf(TextPoint p) const
@@ -373,6 +378,7 @@ void TextView::paintEvent(QPaintEvent* event)
     if (!model_)
         return;
     const QRect clip = event->rect();
+    const qreal widthBefore = contentWidth();
     const QPalette& pal = palette();
     const qreal left = Margin - horizontalScrollBar()->value();
     if (model_->isEmpty() && preedit_.isEmpty() && !placeholder_.isEmpty()) {
@@ -394,9 +400,7 @@ void TextView::paintEvent(QPaintEvent* event)
         if (y > clip.bottom() || y + lineHeight_ < clip.top())
             continue;
         CachedLine& c = cachedLine(line);
-        qsizetype k = c.index ? pieceAtX(line, x0).start : 0;
-        if (c.index)
-            k = c.index->chunkAt(k);
+        qsizetype k = chunkAtX(line, x0);
         qreal end = 0;
         for (;; ++k) {
             const Piece piece = pieceAt(line, k);
@@ -431,8 +435,8 @@ void TextView::paintEvent(QPaintEvent* event)
                                  at, std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this)));
     }
     trimCache();
-    const int range = horizontalScrollBar()->maximum();
-    if (range != std::max(0, qCeil(contentWidth()) + 2 * Margin + 1 - viewport()->width()))
+    // Lines laid out for the first time may be wider than any seen before.
+    if (contentWidth() != widthBefore)
         updateScrollBars();
 }
 
