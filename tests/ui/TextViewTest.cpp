@@ -185,6 +185,7 @@ private slots:
     void pointsAndRectanglesAgree_data();
     void pointsAndRectanglesAgree();
     void longLineScrollsAndTakesKeys();
+    void horizontalRangeCoversLinesNotYetShown();
     void signalsFollowEdits();
     void caretFollowsEditsMadeElsewhere();
     void contextMenuFollowsThePolicy();
@@ -604,6 +605,20 @@ void TextViewTest::longLineScrollsAndTakesKeys()
     QTest::keyClick(&field.view, Qt::Key_Down);
     QCOMPARE(field.view.cursorPosition().line, 1);
     QVERIFY(h->value() < 100);
+}
+
+void TextViewTest::horizontalRangeCoversLinesNotYetShown()
+{
+    QStringList lines(300, QStringLiteral("short"));
+    lines << LongLine(5000);
+    Field field("|" + lines.join('\n'));
+    QScrollBar* h = field.view.horizontalScrollBar();
+    QVERIFY(!field.view.visibleLines().contains(300));
+    const int estimated = h->maximum();
+    QVERIFY(estimated > 5000 * QFontMetricsF(field.view.font()).averageCharWidth() / 2);
+    field.press({"Ctrl+End"});
+    QVERIFY(h->value() > 0);
+    QVERIFY(field.view.viewport()->rect().contains(field.view.cursorRect().center()));
 }
 
 void TextViewTest::signalsFollowEdits()
