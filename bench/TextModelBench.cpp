@@ -22,6 +22,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "bench/MedianReporter.h"
 #include "boundary/TextBoundary.h"
@@ -103,10 +104,10 @@ void EachLineKoiToWin(Str::TStrings& lines)
 
 // What F5 asks of the model: the take and the pass as one command, the
 // result as UTF-8 for the clipboard.
-std::string F5(TextModel& model, const QString& taken)
+std::string F5(TextModel& model, std::string_view taken)
 {
     model.beginCommand();
-    model.setText(taken);
+    model.setUtf8(taken);
     model.runPass(EachLineKoiToWin, Str::BytePlaces::Kept);
     model.endCommand();
     return model.utf8();
@@ -152,6 +153,18 @@ void SetText(benchmark::State& state)
     SetBytes(state);
 }
 
+void SetUtf8(benchmark::State& state)
+{
+    TextModel model;
+    model.setHistoryBudget(0);
+    for (auto _ : state) {
+        model.setUtf8(Utf8Text());
+        benchmark::DoNotOptimize(model.lineCount());
+        model.clearHistory();
+    }
+    SetBytes(state);
+}
+
 void Utf8(benchmark::State& state)
 {
     TextModel model;
@@ -167,7 +180,7 @@ void TakePassUtf8(benchmark::State& state)
 {
     TextModel model;
     for (auto _ : state) {
-        const std::string utf8 = F5(model, Text());
+        const std::string utf8 = F5(model, Utf8Text());
         benchmark::DoNotOptimize(utf8.data());
     }
     SetBytes(state);
@@ -196,13 +209,30 @@ void KeyInBigText(benchmark::State& state)
     KeyTyped(model, state);
 }
 
+// The first 4 Mi characters of the text as one line.
+QString OneLongLine()
+{
+    QString line = Text().left(4 << 20);
+    return line.replace(u'\r', u' ').replace(u'\n', u' ');
+}
+
 void KeyInOneLongLine(benchmark::State& state)
 {
     TextModel model;
-    QString line = Text().left(4 << 20);
-    line.replace(u'\r', u' ').replace(u'\n', u' ');
-    model.setText(line);
+    model.setText(OneLongLine());
     KeyTyped(model, state);
+}
+
+// Keys typed on one after another into the line: the typing step goes on.
+void KeysOnInOneLongLine(benchmark::State& state)
+{
+    TextModel model;
+    model.setText(OneLongLine());
+    TextPoint caret{0, model.lineLength(0) / 2};
+    for (auto _ : state) {
+        caret = model.replace(caret, caret, u"ж", Glyphmill::EditKind::Typing);
+        benchmark::DoNotOptimize(model.text({caret.line, caret.column - 100}, {caret.line, caret.column + 100}));
+    }
 }
 
 void PrintRatios(const MedianReporter& reporter)
@@ -217,7 +247,7 @@ void PrintRatios(const MedianReporter& reporter)
                 "QString::fromUtf8 + toUtf8 %.1f ms)\n",
                 double(Utf8Text().size()) / (1 << 20), memcpyTime, roundTripTime);
     std::printf("%-20s %10s %10s %14s\n", "", "ms", "x memcpy", "x QString trip");
-    for (const char* name : {"SetText", "Utf8", "TakePassUtf8"}) {
+    for (const char* name : {"SetText", "SetUtf8", "Utf8", "TakePassUtf8"}) {
         const double t = get(reporter.times, name);
         std::printf("%-20s %10.1f %10.1f %14.2f\n", name, t, t / memcpyTime, t / roundTripTime);
     }
@@ -234,12 +264,12 @@ std::size_t StatusKiB(const char* field)
     return 0;
 }
 
-// Five F5 on the same text, each taken as a QString from the UTF-8 and
-// each result given out as UTF-8 and dropped, as the clipboard does: the
-// peak of the process from the moment the UTF-8 text is there (the
-// QString, the model, the UTF-8 given back, and the taken UTF-8 itself),
-// and what the model holds afterwards, its text and its history, as
-// multiples of the text's UTF-8 size.
+// Five F5 on the same text, as the window makes them: the UTF-8 received
+// from the clipboard into a buffer of its own, taken into the model and
+// let go, the pass, and the result given out as UTF-8 and dropped. Prints
+// the peak of the process above what it held before the first F5 (the other
+// program's copy of the text), and what the model holds afterwards, its
+// text and its history, as multiples of the text's UTF-8 size.
 int PeakMemory()
 {
     const double size = double(Utf8Text().size());
@@ -255,12 +285,18 @@ int PeakMemory()
     {
         TextModel model;
         for (int i = 0; i < 5; ++i) {
-            const QString taken = QString::fromUtf8(Utf8Text().data(), qsizetype(Utf8Text().size()));
-            const std::string utf8 = F5(model, taken);
-            benchmark::DoNotOptimize(utf8.data());
+            model.beginCommand();
+            {
+                const std::string received = Utf8Text();
+                model.setUtf8(received);
+            }
+            model.runPass(EachLineKoiToWin, Str::BytePlaces::Kept);
+            model.endCommand();
+            const std::string given = model.utf8();
+            benchmark::DoNotOptimize(given.data());
         }
         const double held = double(heap() - heldBefore);
-        const double peak = double(StatusKiB("VmHWM:") - rssBefore) * 1024 + size;
+        const double peak = double(StatusKiB("VmHWM:") - rssBefore) * 1024;
         int undoable = 0;
         while (model.canUndo()) {
             model.undo();
@@ -269,7 +305,8 @@ int PeakMemory()
         std::printf("text: %.1f MiB of UTF-8, %lld lines\n", size / (1 << 20), static_cast<long long>(model.lineCount()));
         std::printf("after five F5 the model holds %.2fx the text, its history %lld characters in %d undo steps\n",
                     held / size, static_cast<long long>(model.historySize()), undoable);
-        std::printf("peak of the five F5, the taken UTF-8 and its QString included: %.2fx the text\n", peak / size);
+        std::printf("peak of the five F5 (the received UTF-8, the model, the UTF-8 given out): %.2fx the text\n",
+                    peak / size);
     }
     return 0;
 }
@@ -285,10 +322,12 @@ int main(int argc, char** argv)
     GLYPHMILL_BENCH(Memcpy, "Memcpy");
     GLYPHMILL_BENCH(QStringRoundTrip, "QStringRoundTrip");
     GLYPHMILL_BENCH(SetText, "SetText");
+    GLYPHMILL_BENCH(SetUtf8, "SetUtf8");
     GLYPHMILL_BENCH(Utf8, "Utf8");
     GLYPHMILL_BENCH(TakePassUtf8, "TakePassUtf8");
     GLYPHMILL_BENCH(KeyInBigText, "KeyInBigText")->Unit(benchmark::kMicrosecond);
     GLYPHMILL_BENCH(KeyInOneLongLine, "KeyInOneLongLine")->Unit(benchmark::kMicrosecond);
+    GLYPHMILL_BENCH(KeysOnInOneLongLine, "KeysOnInOneLongLine")->Unit(benchmark::kMicrosecond);
 
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;

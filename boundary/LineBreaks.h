@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <array>
+#include <string_view>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -70,6 +71,39 @@ void ForEachBreak(QStringView text, OnBreak onBreak)
                 i += breakText.size() - 1;
                 break;
             }
+        }
+    }
+}
+
+// The same scan over UTF-8: onBreak(position, length, kind) for each break,
+// position and length in bytes.
+template <typename OnBreak>
+void ForEachUtf8Break(std::string_view utf8, OnBreak onBreak)
+{
+    // The first byte of every break: LF, CR, and the lead bytes of U+2029
+    // (E2 80 A9) and U+FDD0, U+FDD1 (EF B7 90, EF B7 91).
+    constexpr auto Starts = [] {
+        std::array<bool, 256> starts{};
+        starts['\n'] = starts['\r'] = starts[0xE2] = starts[0xEF] = true;
+        return starts;
+    }();
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!Starts[s[i]])
+            continue;
+        if (s[i] == '\n') {
+            onBreak(i, 1, LineBreak::LF);
+        } else if (s[i] == '\r') {
+            const bool crlf = i + 1 < n && s[i + 1] == '\n';
+            onBreak(i, crlf ? 2 : 1, crlf ? LineBreak::CRLF : LineBreak::CR);
+            i += crlf ? 1 : 0;
+        } else if (i + 2 < n && s[i] == 0xE2 && s[i + 1] == 0x80 && s[i + 2] == 0xA9) {
+            onBreak(i, 3, LineBreak::ParagraphSeparator);
+            i += 2;
+        } else if (i + 2 < n && s[i] == 0xEF && s[i + 1] == 0xB7 && (s[i + 2] == 0x90 || s[i + 2] == 0x91)) {
+            onBreak(i, 3, s[i + 2] == 0x90 ? LineBreak::FrameStart : LineBreak::FrameEnd);
+            i += 2;
         }
     }
 }

@@ -144,36 +144,13 @@ struct Utf8Split {
 
 Utf8Split SplitUtf8Lines(std::string_view utf8)
 {
-    // The first byte of every break: LF, CR, and the lead bytes of U+2029
-    // (E2 80 A9) and U+FDD0, U+FDD1 (EF B7 90, EF B7 91).
-    static constexpr auto Starts = [] {
-        std::array<bool, 256> starts{};
-        starts['\n'] = starts['\r'] = starts[0xE2] = starts[0xEF] = true;
-        return starts;
-    }();
     Utf8Split split;
-    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-    const std::size_t n = utf8.size();
     std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!Starts[s[i]])
-            continue;
-        std::size_t length = 0;
-        if (s[i] == '\n')
-            length = 1;
-        else if (s[i] == '\r')
-            length = i + 1 < n && s[i + 1] == '\n' ? 2 : 1;
-        else if (i + 2 < n && s[i] == 0xE2 && s[i + 1] == 0x80 && s[i + 2] == 0xA9)
-            length = 3;
-        else if (i + 2 < n && s[i] == 0xEF && s[i + 1] == 0xB7 && (s[i + 2] == 0x90 || s[i + 2] == 0x91))
-            length = 3;
-        if (length == 0)
-            continue;
-        split.lines.push_back(utf8.substr(lineStart, i - lineStart));
-        split.breaks.push_back(utf8.substr(i, length));
-        i += length - 1;
-        lineStart = i + 1;
-    }
+    ForEachUtf8Break(utf8, [&](std::size_t position, std::size_t length, LineBreak) {
+        split.lines.push_back(utf8.substr(lineStart, position - lineStart));
+        split.breaks.push_back(utf8.substr(position, length));
+        lineStart = position + length;
+    });
     split.lines.push_back(utf8.substr(lineStart));
     return split;
 }

@@ -150,6 +150,31 @@ QString DecodeCp1251(std::string_view bytes, const ForeignChars* foreign)
     return text;
 }
 
+namespace {
+
+// The character at s[i] of valid UTF-8 and its length; one beyond the
+// 16-bit range stands for all of them, as Windows-1251 has none.
+char32_t CharAt(const unsigned char* s, std::size_t i, std::size_t& length)
+{
+    const unsigned char lead = s[i];
+    if (lead >= 0xF0) {
+        length = 4;
+        return 0x10000;
+    }
+    if (lead >= 0xE0) {
+        length = 3;
+        return char32_t(lead & 0x0F) << 12 | char32_t(s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F);
+    }
+    if (lead >= 0xC0) {
+        length = 2;
+        return char32_t(lead & 0x1F) << 6 | (s[i + 1] & 0x3F);
+    }
+    length = 1;
+    return lead;
+}
+
+} // namespace
+
 std::string EncodeCp1251Utf8(std::string_view utf8, std::vector<std::string_view>& foreign)
 {
     foreign.clear();
@@ -158,19 +183,8 @@ std::string EncodeCp1251Utf8(std::string_view utf8, std::vector<std::string_view
     std::string bytes(n, '\0');
     char* out = bytes.data();
     for (std::size_t i = 0; i < n;) {
-        const unsigned char lead = s[i];
         std::size_t length = 1;
-        char32_t c = lead;
-        if (lead >= 0xF0) {
-            length = 4; // beyond the 16-bit range: never Windows-1251
-            c = 0x10000;
-        } else if (lead >= 0xE0) {
-            length = 3;
-            c = char32_t(lead & 0x0F) << 12 | char32_t(s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F);
-        } else if (lead >= 0xC0) {
-            length = 2;
-            c = char32_t(lead & 0x1F) << 6 | (s[i + 1] & 0x3F);
-        }
+        const char32_t c = CharAt(s, i, length);
         const unsigned char b = c < 0x10000 ? ByteOfChar[c] : Placeholder;
         *out++ = static_cast<char>(b);
         if (b == Placeholder)
@@ -179,6 +193,23 @@ std::string EncodeCp1251Utf8(std::string_view utf8, std::vector<std::string_view
     }
     bytes.resize(static_cast<std::size_t>(out - bytes.data()));
     return bytes;
+}
+
+std::size_t EncodeCp1251WholeUtf8(std::string_view utf8, char* out)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    const char* const start = out;
+    for (std::size_t i = 0; i < n;) {
+        std::size_t length = 1;
+        const char32_t c = CharAt(s, i, length);
+        const unsigned char b = c < 0x10000 ? ByteOfChar[c] : Placeholder;
+        if (b == Placeholder && c != ForeignPlaceholder)
+            return std::string_view::npos;
+        *out++ = static_cast<char>(b);
+        i += length;
+    }
+    return static_cast<std::size_t>(out - start);
 }
 
 std::size_t Utf8SizeOfCp1251(std::string_view bytes)

@@ -62,6 +62,10 @@ std::size_t Utf8SizeOfCp1251(std::string_view bytes);
 // room for Utf8SizeOfCp1251(bytes) + 2 bytes (three are written at a time);
 // returns the end of what it wrote.
 char* WriteUtf8OfCp1251(std::string_view bytes, char* to);
+// Writes the Windows-1251 bytes of valid UTF-8 to out, which has room for
+// utf8.size() bytes, and returns how many it wrote; npos, with out written
+// in part, at the first character that Windows-1251 lacks.
+std::size_t EncodeCp1251WholeUtf8(std::string_view utf8, char* out);
 // Appends the UTF-8 of bytes to out; the k-th placeholder byte becomes the
 // k-th record while there is one (U+001A for an empty one).
 void AppendUtf8OfCp1251(std::string_view bytes, const std::vector<std::string_view>& foreign, std::string& out);

@@ -19,6 +19,7 @@
 #include "boundary/LineCodec.h"
 #include "boundary/Utf8CharMap.h"
 #include "conversions/Str.h"
+#include "fuzz/EachLine.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzText.h"
 
@@ -33,6 +34,7 @@
 
 namespace {
 
+using Fuzz::EachLine;
 using Glyphmill::Cp1251CharOf;
 using Glyphmill::EncodeCp1251;
 using Glyphmill::ForeignPlaceholder;
@@ -44,16 +46,6 @@ struct Pass {
     BytePlaces places;
     void (*convert)(std::string&); // the conversion of each line, where there is one
 };
-
-template <void (*Convert)(std::string&)>
-void EachLine(Str::TStrings& lines)
-{
-    for (int i = 0; i < lines.count(); ++i) {
-        std::string line = lines.get(i);
-        Convert(line);
-        lines.replace(i, line);
-    }
-}
 
 const Pass Passes[] = {
     {EachLine<Str::KoiToWin>, BytePlaces::Kept, Str::KoiToWin},

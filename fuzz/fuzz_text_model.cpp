@@ -5,7 +5,8 @@
 // Input: a list of operations, each an opcode byte and its arguments; a
 // text argument is a length byte and then twice as many bytes, read as
 // fuzz/FuzzText.h reads them, so it holds every line break, characters
-// outside Windows-1251, lone surrogates and U+001A. The fuzz build makes
+// outside Windows-1251, lone surrogates and U+001A; a take may instead be
+// raw bytes, taken as UTF-8 (setUtf8) whether well-formed or not. The fuzz build makes
 // the model's pages a few lines small, so that edits cross them.
 //
 // Oracle, after every operation: text(), utf8() (text().toUtf8()), the
@@ -18,6 +19,7 @@
 // every command forgets the steps before the one before it.
 #include "boundary/LineCodec.h"
 #include "conversions/Str.h"
+#include "fuzz/EachLine.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzText.h"
 #include "tests/text/PlainText.h"
@@ -34,6 +36,7 @@
 
 namespace {
 
+using Fuzz::EachLine;
 using Glyphmill::EditKind;
 using Glyphmill::LinePass;
 using Glyphmill::SplitText;
@@ -55,22 +58,19 @@ public:
         at_ += take;
         return text;
     }
+    std::string bytes()
+    {
+        const std::size_t take = std::min<std::size_t>(byte() % 48, size_ - std::min(at_, size_));
+        const std::string bytes(reinterpret_cast<const char*>(data_ + at_), take);
+        at_ += take;
+        return bytes;
+    }
 
 private:
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t at_ = 0;
 };
-
-template <void (*Convert)(std::string&)>
-void EachLine(Str::TStrings& lines)
-{
-    for (int i = 0; i < lines.count(); ++i) {
-        std::string line = lines.get(i);
-        Convert(line);
-        lines.replace(i, line);
-    }
-}
 
 struct Pass {
     LinePass run;
@@ -232,10 +232,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (int operations = 0; operations < 64 && !in.empty(); ++operations) {
         switch (in.byte() % 12) {
-        case 0: { // a take, its text now and then many times over
-            QString text = in.text();
-            text = text.repeated(1 + qsizetype(in.byte() % 4) * 5);
-            model.setText(text);
+        case 0: { // a take, its text now and then many times over, or as UTF-8
+            QString text;
+            if (in.byte() % 3 == 0) {
+                const std::string utf8 = in.bytes();
+                model.setUtf8(utf8);
+                text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+            } else {
+                text = in.text().repeated(1 + qsizetype(in.byte() % 4) * 5);
+                model.setText(text);
+            }
             plain.split = Glyphmill::SplitLines(text);
             history.step(plain.split, Open::None, command);
             break;

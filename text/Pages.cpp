@@ -44,19 +44,19 @@ QString Page::text(qsizetype k) const
     return out;
 }
 
-void Page::appendText(qsizetype k, QString& out) const
+void Page::appendText(qsizetype k, qsizetype from, qsizetype to, QString& out) const
 {
     if (isWide(k)) {
-        const std::u16string_view w = wide(k);
+        const std::u16string_view w = wide(k).substr(std::size_t(from), std::size_t(to - from));
         out.append(QStringView(w.data(), qsizetype(w.size())));
         return;
     }
-    const std::string_view n = narrow(k);
+    const std::string_view n = narrow(k).substr(std::size_t(from), std::size_t(to - from));
     const qsizetype start = out.size();
     out.resize(start + qsizetype(n.size()));
-    char16_t* to = reinterpret_cast<char16_t*>(out.data()) + start;
+    char16_t* write = reinterpret_cast<char16_t*>(out.data()) + start;
     for (const char c : n)
-        *to++ = Cp1251CharOf(static_cast<unsigned char>(c));
+        *write++ = Cp1251CharOf(static_cast<unsigned char>(c));
 }
 
 void Page::append(std::string_view narrow, LineBreak br)
@@ -102,6 +102,31 @@ void Page::set(qsizetype k, std::u16string_view wide)
     setIn(k, wide, units, true);
 }
 
+template <typename Text, typename Buffer>
+void Page::spliceIn(qsizetype k, qsizetype from, qsizetype to, Text text, Buffer& buffer)
+{
+    Line& line = lines[std::size_t(k)];
+    const auto removed = std::size_t(to - from);
+    buffer.replace(line.offset + std::size_t(from), removed, text);
+    const auto grown = static_cast<std::uint32_t>(text.size() - removed); // modulo 2^32, as offsets add up
+    for (std::size_t j = std::size_t(k) + 1; j < lines.size(); ++j) {
+        if (lines[j].wide == line.wide)
+            lines[j].offset += grown;
+    }
+    line.size = Size32(line.size + text.size() - removed);
+    length += qsizetype(text.size()) - qsizetype(removed);
+}
+
+void Page::splice(qsizetype k, qsizetype from, qsizetype to, std::string_view narrow)
+{
+    spliceIn(k, from, to, narrow, bytes);
+}
+
+void Page::splice(qsizetype k, qsizetype from, qsizetype to, std::u16string_view wide)
+{
+    spliceIn(k, from, to, wide, units);
+}
+
 void Page::compact()
 {
     Page laidOut;
@@ -137,6 +162,23 @@ void PageBuilder::add(QStringView line, LineBreak br)
     }
     page.bytes.resize(start);
     page.append(Units(line), br);
+}
+
+void PageBuilder::addUtf8(std::string_view line, LineBreak br)
+{
+    Page& page = room(line.size());
+    const std::size_t start = page.bytes.size();
+    page.bytes.resize(start + line.size());
+    const std::size_t size = EncodeCp1251WholeUtf8(line, page.bytes.data() + start);
+    if (size != std::string_view::npos) {
+        page.bytes.resize(start + size);
+        page.lines.push_back({Size32(start), Size32(size), false, br});
+        page.length += qsizetype(size);
+        return;
+    }
+    page.bytes.resize(start);
+    const QString wide = QString::fromUtf8(line.data(), qsizetype(line.size()));
+    page.append(Units(wide), br);
 }
 
 void PageBuilder::add(std::string_view narrow, LineBreak br)

@@ -60,19 +60,26 @@ struct Page {
     std::string_view narrow(qsizetype k) const;
     std::u16string_view wide(qsizetype k) const;
     QString text(qsizetype k) const;
-    // Appends line k's UTF-16 units to out.
-    void appendText(qsizetype k, QString& out) const;
+    // Appends line k's UTF-16 units to out, or its units from .. to - 1.
+    void appendText(qsizetype k, QString& out) const { appendText(k, 0, lineLength(k), out); }
+    void appendText(qsizetype k, qsizetype from, qsizetype to, QString& out) const;
 
     void append(std::string_view narrow, LineBreak br);
     void append(std::u16string_view wide, LineBreak br);
     // Replaces the text of line k, keeping its break.
     void set(qsizetype k, std::string_view narrow);
     void set(qsizetype k, std::u16string_view wide);
+    // Replaces units from .. to - 1 of line k, in the line's own form, on
+    // a page whose lines lie in order (as a builder lays them out).
+    void splice(qsizetype k, qsizetype from, qsizetype to, std::string_view narrow);
+    void splice(qsizetype k, qsizetype from, qsizetype to, std::u16string_view wide);
     // Lays the lines out again in order, without garbage.
     void compact();
 
     template <typename Text, typename Buffer>
     void setIn(qsizetype k, Text text, Buffer& buffer, bool wide);
+    template <typename Text, typename Buffer>
+    void spliceIn(qsizetype k, qsizetype from, qsizetype to, Text text, Buffer& buffer);
 
     friend bool operator==(const Page& a, const Page& b)
     {
@@ -116,6 +123,8 @@ public:
     void add(QStringView line, LineBreak br);
     void add(std::string_view narrow, LineBreak br);
     void addWide(QStringView line, LineBreak br);
+    // A line of valid UTF-8.
+    void addUtf8(std::string_view line, LineBreak br);
     // Line k of page as it is stored there.
     void copy(const Page& page, qsizetype k);
     std::vector<PagePtr> finish();

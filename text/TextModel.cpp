@@ -4,6 +4,8 @@
 #include "boundary/TextRoom.h"
 #include "text/Pages.h"
 
+#include <QByteArrayView>
+
 #include <algorithm>
 #include <stdexcept>
 #include <string_view>
@@ -185,8 +187,8 @@ public:
 
     int count() const override
     {
-        const qsizetype n = d_.lineCount();
-        return int(n - (d_.lineLength(n - 1) == 0 ? 1 : 0));
+        const Page& last = *d_.pages.back();
+        return int(d_.lineCount() - (last.lineLength(last.count() - 1) == 0 ? 1 : 0));
     }
 
     std::string get(int i) const override
@@ -670,29 +672,16 @@ QString TextModel::text() const
 
 QString TextModel::text(TextPoint from, TextPoint to) const
 {
-    TextPoint a = clamp(std::min(from, to));
-    const TextPoint b = clamp(std::max(from, to));
-    if (a.line == b.line) {
-        // Only the columns asked for: the view reads stretches of lines of
-        // any length.
+    const TextPoint a = std::min(clamp(from), clamp(to));
+    const TextPoint b = std::max(clamp(from), clamp(to));
+    QString out;
+    for (qsizetype i = a.line; i <= b.line; ++i) {
         qsizetype k = 0;
-        const Page& page = d_->pageOf(a.line, &k);
-        if (page.isWide(k))
-            return QStringView(page.wide(k).data(), page.lineLength(k)).sliced(a.column, b.column - a.column).toString();
-        const std::string_view bytes = page.narrow(k).substr(std::size_t(a.column), std::size_t(b.column - a.column));
-        QString out(qsizetype(bytes.size()), Qt::Uninitialized);
-        char16_t* to = reinterpret_cast<char16_t*>(out.data());
-        for (const char c : bytes)
-            *to++ = Cp1251CharOf(static_cast<unsigned char>(c));
-        return out;
+        const Page& page = d_->pageOf(i, &k);
+        page.appendText(k, i == a.line ? a.column : 0, i == b.line ? b.column : page.lineLength(k), out);
+        if (i < b.line)
+            out += LineBreakText(page.lineBreak(k));
     }
-    QString out = line(a.line).mid(a.column);
-    for (qsizetype i = a.line; i < b.line; ++i) {
-        if (i > a.line)
-            out += line(i);
-        out += LineBreakText(lineBreak(i));
-    }
-    out += QStringView(line(b.line)).left(b.column);
     return out;
 }
 
@@ -748,8 +737,8 @@ bool TextModel::isEmpty() const
 
 TextPoint TextModel::replace(TextPoint from, TextPoint to, QStringView text, EditKind kind)
 {
-    const TextPoint a = clamp(std::min(from, to));
-    const TextPoint b = clamp(std::max(from, to));
+    const TextPoint a = std::min(clamp(from), clamp(to));
+    const TextPoint b = std::max(clamp(from), clamp(to));
     if (a == b && text.isEmpty())
         return a;
     d_->lineList->forget();
@@ -775,25 +764,42 @@ TextPoint TextModel::replace(TextPoint from, TextPoint to, QStringView text, Edi
     else
         step = &d_->beginStep(kind == EditKind::Typing ? Impl::Kind::Typing : Impl::Kind::Whole);
 
-    const Page& first = *d_->pages[pa];
-    const Page& last = *d_->pages[pb];
-    PageBuilder builder(step->id, step->kind == Impl::Kind::Typing ? nullptr : &d_->registry);
-    for (qsizetype k = 0; k < ka; ++k)
-        builder.copy(first, k);
-    const LineSlice head{&first, ka, 0, a.column};
-    const LineSlice tail{&last, kb, b.column, last.lineLength(kb)};
-    const LineBreak tailBreak = last.lineBreak(kb);
-    if (pieces.size() == 1) {
-        AddJoined(builder, head, pieces[0].first, tail, tailBreak);
-    } else {
-        AddJoined(builder, head, pieces[0].first, {}, pieces[0].second);
-        for (std::size_t i = 1; i + 1 < pieces.size(); ++i)
-            builder.add(pieces[i].first, pieces[i].second);
-        AddJoined(builder, {}, pieces.back().first, tail, tailBreak);
+    // Typing on in a line of a page that the typing step made itself
+    // changes the page in place: a key in a long line costs no copy of it.
+    Page& typed = *d_->pages[pa];
+    bool inPlace = step->kind == Impl::Kind::Typing && typed.owner == step->id && a.line == b.line && pieces.size() == 1;
+    std::string bytes;
+    if (inPlace && !typed.isWide(ka)) {
+        bytes.resize(std::size_t(text.size()));
+        inPlace = EncodeCp1251Whole(text, bytes.data());
     }
-    for (qsizetype k = kb + 1; k < last.count(); ++k)
-        builder.copy(last, k);
-    d_->replacePages(pa, pb - pa + 1, builder.finish(), *step);
+    if (inPlace) {
+        if (typed.isWide(ka))
+            typed.splice(ka, a.column, b.column, Units(text));
+        else
+            typed.splice(ka, a.column, b.column, std::string_view(bytes));
+        d_->changedFrom(pa, false);
+    } else {
+        const Page& first = *d_->pages[pa];
+        const Page& last = *d_->pages[pb];
+        PageBuilder builder(step->id, step->kind == Impl::Kind::Typing ? nullptr : &d_->registry);
+        for (qsizetype k = 0; k < ka; ++k)
+            builder.copy(first, k);
+        const LineSlice head{&first, ka, 0, a.column};
+        const LineSlice tail{&last, kb, b.column, last.lineLength(kb)};
+        const LineBreak tailBreak = last.lineBreak(kb);
+        if (pieces.size() == 1) {
+            AddJoined(builder, head, pieces[0].first, tail, tailBreak);
+        } else {
+            AddJoined(builder, head, pieces[0].first, {}, pieces[0].second);
+            for (std::size_t i = 1; i + 1 < pieces.size(); ++i)
+                builder.add(pieces[i].first, pieces[i].second);
+            AddJoined(builder, {}, pieces.back().first, tail, tailBreak);
+        }
+        for (qsizetype k = kb + 1; k < last.count(); ++k)
+            builder.copy(last, k);
+        d_->replacePages(pa, pb - pa + 1, builder.finish(), *step);
+    }
 
     const qsizetype removed = b.line - a.line + 1;
     const qsizetype added = after.line - a.line + 1;
@@ -840,6 +846,24 @@ void TextModel::setText(SplitText split)
             builder.add(QStringView(), LineBreak::LF);
     }
     split = SplitText{};
+    d_->takePages(step, builder.finish());
+}
+
+void TextModel::setUtf8(std::string_view utf8)
+{
+    // Malformed UTF-8 is read as Qt reads it, replacement characters and all.
+    if (!QByteArrayView(utf8.data(), qsizetype(utf8.size())).isValidUtf8()) {
+        setText(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+        return;
+    }
+    Impl::Step& step = d_->beginStep(Impl::Kind::Whole);
+    PageBuilder builder(step.id, &d_->registry);
+    std::size_t start = 0;
+    ForEachUtf8Break(utf8, [&](std::size_t position, std::size_t length, LineBreak br) {
+        builder.addUtf8(utf8.substr(start, position - start), br);
+        start = position + length;
+    });
+    builder.addUtf8(utf8.substr(start), LineBreak::LF);
     d_->takePages(step, builder.finish());
 }
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "boundary/LineBreaks.h"
 #include "boundary/LineCodec.h"
@@ -84,6 +85,10 @@ public:
     // into the history, nothing is copied.
     void setText(QStringView text);
     void setText(SplitText split);
+    // setText(QString::fromUtf8(utf8)) without a Unicode text of the whole,
+    // for text taken from the clipboard as UTF-8: each line that Windows-1251
+    // holds goes from UTF-8 straight into bytes.
+    void setUtf8(std::string_view utf8);
 
     // The lines as a line list for a pass: the empty piece after a final
     // break is no line, and replace() keeps each line's break. Every line

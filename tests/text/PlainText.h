@@ -38,8 +38,8 @@ struct PlainText {
     // that line's break.
     TextPoint replace(TextPoint from, TextPoint to, QStringView inserted)
     {
-        const TextPoint a = clamp(std::min(from, to));
-        const TextPoint b = clamp(std::max(from, to));
+        const TextPoint a = std::min(clamp(from), clamp(to));
+        const TextPoint b = std::max(clamp(from), clamp(to));
         SplitText made = SplitLines(inserted);
         made.lines.first().prepend(split.lines[a.line].left(a.column));
         const TextPoint after{a.line + made.lines.size() - 1, made.lines.last().size()};

@@ -77,6 +77,8 @@ class TextModelTest : public QObject {
 private slots:
     void everyBreakAndCharacterComesBack_data();
     void everyBreakAndCharacterComesBack();
+    void utf8IsReadAsQtReadsIt_data();
+    void utf8IsReadAsQtReadsIt();
     void splitTextIsTakenAsJoinLinesReadsIt();
     void pointsAndOffsetsAreClamped();
     void passesSeeTheLinesAsTheFieldsLineList_data();
@@ -123,6 +125,32 @@ void TextModelTest::everyBreakAndCharacterComesBack()
     CheckAgainstSplit(model, text);
     for (qsizetype offset = 0; offset <= model.length(); offset += 1 + offset / 3)
         QCOMPARE(model.offsetOf(model.pointAt(offset)), offset);
+    // The same text taken as UTF-8, where UTF-8 can hold it.
+    if (text.isValidUtf16()) {
+        const QByteArray utf8 = text.toUtf8();
+        model.setUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+        CheckAgainstSplit(model, text);
+    }
+}
+
+// Text taken as UTF-8 is read as QString::fromUtf8 reads it, malformed or not.
+void TextModelTest::utf8IsReadAsQtReadsIt_data()
+{
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF" "a\r\n");
+    QTest::newRow("a lead byte before a break") << QByteArray("a\xD0\nb\xE2\x80\r\n");
+    QTest::newRow("a stray continuation byte") << QByteArray("\x80\xD0\x96\xBF");
+    QTest::newRow("an encoded surrogate") << QByteArray("\xED\xA0\x80\xE2\x80\xA9" "x");
+    QTest::newRow("overlong") << QByteArray("\xC0\x8A\xE0\x80\x8A");
+    QTest::newRow("a break after a lead byte") << QByteArray("\xEF\xE2\x80\xA9\xF0\xEF\xB7\x90");
+}
+
+void TextModelTest::utf8IsReadAsQtReadsIt()
+{
+    QFETCH(QByteArray, utf8);
+    TextModel model;
+    model.setUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    CheckAgainstSplit(model, QString::fromUtf8(utf8));
 }
 
 void TextModelTest::splitTextIsTakenAsJoinLinesReadsIt()
@@ -255,6 +283,8 @@ void TextModelTest::replaceSplitsAndJoinsLines_data()
                                                         << QString() << u"ab\nc"_s << TextPoint{0, 1};
     QTest::newRow("a surrogate pair cut in two") << u"😀"_s << TextPoint{0, 1} << TextPoint{0, 1} << u"\n"_s
                                                  << Units({0xD83D, u'\n', 0xDE00}) << TextPoint{1, 0};
+    QTest::newRow("points clamped before they are ordered")
+        << abc << TextPoint{1, 2} << TextPoint{5, 0} << u"x"_s << u"один\r\nдвxтри"_s << TextPoint{1, 3};
     QTest::newRow("beyond the end, clamped") << abc << TextPoint{9, 9} << TextPoint{9, 9} << u"!"_s
                                              << u"один\r\nдва\rтри!"_s << TextPoint{2, 4};
     // Spelled out by the plain model where the text is long.
