@@ -17,6 +17,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace Glyphmill {
@@ -29,8 +30,11 @@ constexpr int DragScrollInterval = 50;
 // A selection of more characters than this goes to the X11 primary
 // selection as a promise, built only when another program asks for it.
 constexpr qsizetype EagerSelection = qsizetype{1} << 20;
-// A line is no wider than a text layout can measure.
-constexpr qreal MaxLineWidth = 1e7;
+// The width a piece of a line is laid out in: wider than any piece, within
+// what a text layout can measure.
+constexpr qreal MaxPieceWidth = 1e7;
+// How far a scroll bar's int goes, with room to spare.
+constexpr qreal MaxScroll = INT_MAX / 2;
 
 bool ContainsBreak(QStringView text)
 {
@@ -172,7 +176,7 @@ void TextView::updateScrollBars()
     v->setSingleStep(1);
     QScrollBar* h = horizontalScrollBar();
     const qreal width = contentWidth() + 2 * Margin + 1;
-    h->setRange(0, std::max(0, qCeil(std::min(width, MaxLineWidth)) - viewport()->width()));
+    h->setRange(0, int(std::clamp<qreal>(std::ceil(width) - viewport()->width(), 0, MaxScroll)));
     h->setPageStep(viewport()->width());
     h->setSingleStep(std::max(1, qRound(charWidth_ * 2)));
 }
@@ -237,7 +241,7 @@ std::unique_ptr<QTextLayout> TextView::layOut(qsizetype line, qsizetype from, qs
     layout->beginLayout();
     QTextLine l = layout->createLine();
     if (l.isValid()) {
-        l.setLineWidth(MaxLineWidth);
+        l.setLineWidth(MaxPieceWidth);
         l.setPosition(QPointF(0, 0));
     }
     layout->endLayout();

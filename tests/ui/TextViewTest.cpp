@@ -584,7 +584,8 @@ void TextViewTest::pointsAndRectanglesAgree()
 
 void TextViewTest::longLineScrollsAndTakesKeys()
 {
-    const QString line = LongLine(1 << 20);
+    // Wider than a text layout could measure in one piece.
+    const QString line = LongLine(3 << 20);
     Field field("|" + line + "\nshort");
     QScrollBar* h = field.view.horizontalScrollBar();
     QVERIFY(h->maximum() > 100000);
