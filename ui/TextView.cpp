@@ -512,9 +512,15 @@ void TextView::onLinesChanged(qsizetype first, qsizetype removed, qsizetype adde
             if (!lineEdit_ || line != lineEdit_->line || removed != 1 || added != 1 || !c.index
                 || c.index->length() - lineEdit_->removed + lineEdit_->inserted != model_->lineLength(line))
                 return false;
+            const qsizetype chunks = c.index->chunkCount();
             const qsizetype k = c.index->edit(lineEdit_->column, lineEdit_->removed, lineEdit_->inserted, canSplit(line));
-            for (auto it = c.layouts.begin(); it != c.layouts.end();)
-                it = it->first >= k ? c.layouts.erase(it) : std::next(it);
+            // While the chunks stay the same ones, only those the edit touched
+            // are laid out again; otherwise every one from the first it moved.
+            const bool same = c.index->chunkCount() == chunks;
+            for (auto it = c.layouts.begin(); it != c.layouts.end();) {
+                const bool stale = same ? !c.index->isMeasured(it->first) : it->first >= k;
+                it = stale ? c.layouts.erase(it) : std::next(it);
+            }
             return true;
         };
         if (removed == added) {

@@ -594,15 +594,23 @@ void TextViewTest::longLineScrollsAndTakesKeys()
     QVERIFY(field.view.viewport()->rect().contains(field.view.cursorRect().center()));
     field.view.setCursorPosition({0, 500000});
     field.view.ensureCursorVisible();
-    field.press({"type:Ж", "Backspace", "Backspace", "Ctrl+Left", "type:!"});
+    h->setValue(h->value() + field.view.cursorRect().x() - 100);
+    // What is drawn follows each key: И and Й, as wide as each other, draw
+    // apart, and a letter typed and taken back leaves the picture as it was.
+    const QImage before = field.view.grab().toImage();
+    field.press({"type:И"});
+    const QImage withI = field.view.grab().toImage();
+    field.press({"Backspace", "type:Й"});
+    QVERIFY(field.view.grab().toImage() != withI);
+    field.press({"Backspace"});
+    QCOMPARE(field.view.grab().toImage(), before);
+    field.press({"Backspace", "Ctrl+Left", "type:!"});
     QString expected = line;
     expected.remove(499999, 1);
     const qsizetype word = PreviousWordStart(expected, 499999);
     expected.insert(word, u'!');
     QCOMPARE(field.model.line(0), expected);
     QCOMPARE(field.view.cursorPosition(), (TextPoint{0, word + 1}));
-    const QImage shown = field.view.grab().toImage();
-    QVERIFY(!shown.isNull());
     QTest::keyClick(&field.view, Qt::Key_Down);
     QCOMPARE(field.view.cursorPosition().line, 1);
     QVERIFY(h->value() < 100);
