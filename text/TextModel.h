@@ -113,7 +113,8 @@ public:
     bool canUndo() const;
     bool canRedo() const;
     // Undoes or redoes one step; returns where the step's text now ends, for
-    // the caret, and sets *changedFrom to where it begins when given.
+    // the caret, and sets *changedFrom to where it begins when given. With
+    // no step to undo or redo, changes nothing and returns (0, 0).
     TextPoint undo(TextPoint* changedFrom = nullptr);
     TextPoint redo(TextPoint* changedFrom = nullptr);
     // Empties the undo and redo history.
@@ -124,7 +125,8 @@ public:
     static constexpr qsizetype DefaultHistoryBudget = qsizetype{64} << 20;
     void setHistoryBudget(qsizetype characters);
     qsizetype historyBudget() const;
-    // Characters of replaced text the history holds now.
+    // Characters of replaced text the history holds now, counted by the
+    // pages of some hundred lines that hold it.
     qsizetype historySize() const;
 
     // Counts every change of the text; equal revisions mean equal text.

@@ -17,6 +17,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace Glyphmill {
@@ -29,8 +30,11 @@ constexpr int DragScrollInterval = 50;
 // A selection of more characters than this goes to the X11 primary
 // selection as a promise, built only when another program asks for it.
 constexpr qsizetype EagerSelection = qsizetype{1} << 20;
-// A line is no wider than a text layout can measure.
-constexpr qreal MaxLineWidth = 1e7;
+// The width a piece of a line is laid out in: wider than any piece, within
+// what a text layout can measure.
+constexpr qreal MaxPieceWidth = 1e7;
+// How far a scroll bar's int goes, with room to spare.
+constexpr qreal MaxScroll = INT_MAX / 2;
 
 bool ContainsBreak(QStringView text)
 {
@@ -172,7 +176,7 @@ void TextView::updateScrollBars()
     v->setSingleStep(1);
     QScrollBar* h = horizontalScrollBar();
     const qreal width = contentWidth() + 2 * Margin + 1;
-    h->setRange(0, std::max(0, qCeil(std::min(width, MaxLineWidth)) - viewport()->width()));
+    h->setRange(0, int(std::clamp<qreal>(std::ceil(width) - viewport()->width(), 0, MaxScroll)));
     h->setPageStep(viewport()->width());
     h->setSingleStep(std::max(1, qRound(charWidth_ * 2)));
 }
@@ -237,7 +241,7 @@ std::unique_ptr<QTextLayout> TextView::layOut(qsizetype line, qsizetype from, qs
     layout->beginLayout();
     QTextLine l = layout->createLine();
     if (l.isValid()) {
-        l.setLineWidth(MaxLineWidth);
+        l.setLineWidth(MaxPieceWidth);
         l.setPosition(QPointF(0, 0));
     }
     layout->endLayout();
@@ -294,17 +298,22 @@ TextView::Piece TextView::pieceAtColumn(qsizetype line, qsizetype column) const
 
 // Measuring a chunk moves the ones after it, so the chunk under x is looked
 // for again until the one found is measured.
-TextView::Piece TextView::pieceAtX(qsizetype line, qreal x) const
+qsizetype TextView::chunkAtX(qsizetype line, qreal x) const
 {
     CachedLine& c = cachedLine(line);
     if (!c.index)
-        return pieceAt(line, 0);
+        return 0;
     qsizetype k = c.index->chunkAtX(x);
     while (!c.index->isMeasured(k)) {
         measureChunks(line, k, k);
         k = c.index->chunkAtX(x);
     }
-    return pieceAt(line, k);
+    return k;
+}
+
+TextView::Piece TextView::pieceAtX(qsizetype line, qreal x) const
+{
+    return pieceAt(line, chunkAtX(line, x));
 }
 
 qreal TextView::xOf(TextPoint p) const
@@ -373,6 +382,7 @@ void TextView::paintEvent(QPaintEvent* event)
     if (!model_)
         return;
     const QRect clip = event->rect();
+    const qreal widthBefore = contentWidth();
     const QPalette& pal = palette();
     const qreal left = Margin - horizontalScrollBar()->value();
     if (model_->isEmpty() && preedit_.isEmpty() && !placeholder_.isEmpty()) {
@@ -394,9 +404,7 @@ void TextView::paintEvent(QPaintEvent* event)
         if (y > clip.bottom() || y + lineHeight_ < clip.top())
             continue;
         CachedLine& c = cachedLine(line);
-        qsizetype k = c.index ? pieceAtX(line, x0).start : 0;
-        if (c.index)
-            k = c.index->chunkAt(k);
+        qsizetype k = chunkAtX(line, x0);
         qreal end = 0;
         for (;; ++k) {
             const Piece piece = pieceAt(line, k);
@@ -431,8 +439,8 @@ void TextView::paintEvent(QPaintEvent* event)
                                  at, std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this)));
     }
     trimCache();
-    const int range = horizontalScrollBar()->maximum();
-    if (range != std::max(0, qCeil(contentWidth()) + 2 * Margin + 1 - viewport()->width()))
+    // Lines laid out for the first time may be wider than any seen before.
+    if (contentWidth() != widthBefore)
         updateScrollBars();
 }
 
@@ -504,9 +512,15 @@ void TextView::onLinesChanged(qsizetype first, qsizetype removed, qsizetype adde
             if (!lineEdit_ || line != lineEdit_->line || removed != 1 || added != 1 || !c.index
                 || c.index->length() - lineEdit_->removed + lineEdit_->inserted != model_->lineLength(line))
                 return false;
+            const qsizetype chunks = c.index->chunkCount();
             const qsizetype k = c.index->edit(lineEdit_->column, lineEdit_->removed, lineEdit_->inserted, canSplit(line));
-            for (auto it = c.layouts.begin(); it != c.layouts.end();)
-                it = it->first >= k ? c.layouts.erase(it) : std::next(it);
+            // While the chunks stay the same ones, only those the edit touched
+            // are laid out again; otherwise every one from the first it moved.
+            const bool same = c.index->chunkCount() == chunks;
+            for (auto it = c.layouts.begin(); it != c.layouts.end();) {
+                const bool stale = same ? !c.index->isMeasured(it->first) : it->first >= k;
+                it = stale ? c.layouts.erase(it) : std::next(it);
+            }
             return true;
         };
         if (removed == added) {

@@ -145,6 +145,7 @@ private:
     bool hasPreeditIn(qsizetype line, qsizetype k) const;
     Piece pieceAt(qsizetype line, qsizetype k) const;
     Piece pieceAtColumn(qsizetype line, qsizetype column) const;
+    qsizetype chunkAtX(qsizetype line, qreal x) const;
     Piece pieceAtX(qsizetype line, qreal x) const;
     void measureChunks(qsizetype line, qsizetype first, qsizetype last) const;
     void trimCache() const;

@@ -185,6 +185,7 @@ private slots:
     void pointsAndRectanglesAgree_data();
     void pointsAndRectanglesAgree();
     void longLineScrollsAndTakesKeys();
+    void horizontalRangeCoversLinesNotYetShown();
     void signalsFollowEdits();
     void caretFollowsEditsMadeElsewhere();
     void contextMenuFollowsThePolicy();
@@ -583,7 +584,8 @@ void TextViewTest::pointsAndRectanglesAgree()
 
 void TextViewTest::longLineScrollsAndTakesKeys()
 {
-    const QString line = LongLine(1 << 20);
+    // Wider than a text layout could measure in one piece.
+    const QString line = LongLine(3 << 20);
     Field field("|" + line + "\nshort");
     QScrollBar* h = field.view.horizontalScrollBar();
     QVERIFY(h->maximum() > 100000);
@@ -592,18 +594,40 @@ void TextViewTest::longLineScrollsAndTakesKeys()
     QVERIFY(field.view.viewport()->rect().contains(field.view.cursorRect().center()));
     field.view.setCursorPosition({0, 500000});
     field.view.ensureCursorVisible();
-    field.press({"type:Ж", "Backspace", "Backspace", "Ctrl+Left", "type:!"});
+    h->setValue(h->value() + field.view.cursorRect().x() - 100);
+    // What is drawn follows each key: И and Й, as wide as each other, draw
+    // apart, and a letter typed and taken back leaves the picture as it was.
+    const QImage before = field.view.grab().toImage();
+    field.press({"type:И"});
+    const QImage withI = field.view.grab().toImage();
+    field.press({"Backspace", "type:Й"});
+    QVERIFY(field.view.grab().toImage() != withI);
+    field.press({"Backspace"});
+    QCOMPARE(field.view.grab().toImage(), before);
+    field.press({"Backspace", "Ctrl+Left", "type:!"});
     QString expected = line;
     expected.remove(499999, 1);
     const qsizetype word = PreviousWordStart(expected, 499999);
     expected.insert(word, u'!');
     QCOMPARE(field.model.line(0), expected);
     QCOMPARE(field.view.cursorPosition(), (TextPoint{0, word + 1}));
-    const QImage shown = field.view.grab().toImage();
-    QVERIFY(!shown.isNull());
     QTest::keyClick(&field.view, Qt::Key_Down);
     QCOMPARE(field.view.cursorPosition().line, 1);
     QVERIFY(h->value() < 100);
+}
+
+void TextViewTest::horizontalRangeCoversLinesNotYetShown()
+{
+    QStringList lines(300, QStringLiteral("short"));
+    lines << LongLine(5000);
+    Field field("|" + lines.join('\n'));
+    QScrollBar* h = field.view.horizontalScrollBar();
+    QVERIFY(!field.view.visibleLines().contains(300));
+    const int estimated = h->maximum();
+    QVERIFY(estimated > 5000 * QFontMetricsF(field.view.font()).averageCharWidth() / 2);
+    field.press({"Ctrl+End"});
+    QVERIFY(h->value() > 0);
+    QVERIFY(field.view.viewport()->rect().contains(field.view.cursorRect().center()));
 }
 
 void TextViewTest::signalsFollowEdits()
