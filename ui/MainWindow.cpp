@@ -325,8 +325,8 @@ std::optional<QString> TForm1::clipboardText()
 }
 
 // Puts a taken text into the field in place of what it held. A pass, when
-// given, runs over the lines on their way in, so that the take and the
-// pass are one edit and one undo step.
+// given, then runs over its lines: one command whose two undo steps give
+// back first the text as it was taken, then the field before the take.
 void TForm1::putTaken(const QString& text, const std::function<void(Str::TStrings&)>& pass, Str::BytePlaces places)
 {
     const BusyCursor busy(text.size());
