@@ -78,6 +78,7 @@ typedef struct {
     const unsigned char* expected;
     size_t expectedSize;
     FILE* out;
+    int writeFailed;
     size_t received;
     size_t firstDifference; /* SIZE_MAX while none */
 } Sink;
@@ -86,7 +87,7 @@ static void Take(Sink* sink, const unsigned char* bytes, size_t size)
 {
     if (sink->out != NULL) {
         if (fwrite(bytes, 1, size, sink->out) != size)
-            sink->firstDifference = sink->received; /* reported as a failed write */
+            sink->writeFailed = 1;
     } else if (sink->firstDifference == SIZE_MAX) {
         for (size_t i = 0; i < size; ++i) {
             const size_t at = sink->received + i;
@@ -113,7 +114,7 @@ static int ReadProperty(Display* display, Window window, Atom property, Atom* ty
             != Success)
             return 0;
         const size_t bytes = count * (size_t)(format / 8);
-        if (data != NULL && sink != NULL)
+        if (data != NULL)
             Take(sink, data, bytes);
         XFree(data);
         if (after == 0)
@@ -206,7 +207,7 @@ static int Finished(pid_t child)
 
 static int PasteAfter(double timeout, const char* expectPath, const char* outPath, char* const command[])
 {
-    Sink sink = {NULL, 0, NULL, 0, SIZE_MAX};
+    Sink sink = {NULL, 0, NULL, 0, 0, SIZE_MAX};
     if (expectPath != NULL) {
         const int fd = open(expectPath, O_RDONLY);
         struct stat st;
@@ -263,7 +264,7 @@ static int PasteAfter(double timeout, const char* expectPath, const char* outPat
         fprintf(stderr, "%s: the clipboard was not taken (and pasted) within %.0f s\n", Program, timeout);
     if (!Finished(child) && result == Ok)
         result = Failed;
-    if (result == Ok && sink.out != NULL && (fclose(sink.out) != 0 || sink.firstDifference != SIZE_MAX)) {
+    if (result == Ok && sink.out != NULL && (fclose(sink.out) != 0 || sink.writeFailed)) {
         fprintf(stderr, "%s: cannot write %s\n", Program, outPath);
         result = Failed;
     }
