@@ -169,13 +169,20 @@ vertical_bar=(650 247)
 horizontal_bar=(323 415)
 first_line=(323 97)
 
+# settle STEP [PX]: an untimed step (a key or "clickB@X,Y"), waited for until
+# the window has drawn what it did, so that none of its work falls into the
+# next timed step. A step that only moves the caret draws only the caret:
+# PX 1 counts that, as long as the step takes less than the caret's blink.
+settle() {
+    "$stopwatch" repaint --min-width "${2:-24}" "$window" "$1" >/dev/null || fail "$1: see above"
+}
+
 # Scrolls the field to the middle of its text (a middle click on a scroll
 # bar puts the slider there) and clicks at POINT, which puts the caret there
 # and drops any selection.
 caret_to_middle() { # BAR-X BAR-Y X Y
-    xdotool mousemove --window "$window" "$1" "$2" click 2
-    sleep 0.2
-    xdotool mousemove --window "$window" "$3" "$4" click 1
+    settle "click2@$1,$2"
+    settle "click1@$3,$4" 1
 }
 
 windows_shown() { (($(xdotool search --all --onlyvisible --pid "$app" --name '' 2>/dev/null | wc -l) >= $1)); }
@@ -262,8 +269,10 @@ done
 echo "measuring one 4 MiB line: a key typed into its middle..." >&2
 start_program
 own "$work/garbled-line.txt"
-repaint_after take-line F8
+settle F8
 for run in $(seq "$runs"); do
+    # From the line's start, so that the scroll bar's click moves the view.
+    ((run == 1)) || settle Home
     caret_to_middle "${horizontal_bar[@]}" "${first_line[@]}"
     repaint_after key-line x
 done

@@ -10,15 +10,17 @@
  *       arrives; with --out it is written to FILE; with neither, nothing is
  *       pasted and the time runs to the new owner's taking the clipboard.
  *
- *   x-stopwatch repaint [--timeout S] [--settle MS] WINDOW KEY
+ *   x-stopwatch repaint [--timeout S] [--settle MS] [--min-width PX] WINDOW KEY
  *       Sends KEY ("x", "F4", "ctrl+End", "Return") with the XTEST
- *       extension, as xdotool does, to the window that has the focus, and
+ *       extension, as xdotool does, to the window that has the focus, or
+ *       clicks a button at a point of WINDOW ("click2@650,247"), and
  *       watches WINDOW with the DAMAGE extension. Prints the seconds from
  *       the key to the window's repaint: the last drawing on WINDOW, at
- *       least MinRepaintWidth pixels wide, that no other follows within
- *       MS milliseconds (300). The caret's blinking draws narrower strips
- *       and is not counted; the toolkit draws a window from a buffer of its
- *       own, so its drawing on the window is the finished picture.
+ *       least PX pixels wide (24), that no other follows within MS
+ *       milliseconds (300). The caret's blinking draws narrower strips and
+ *       is not counted unless PX allows; the toolkit draws a window from a
+ *       buffer of its own, so its drawing on the window is the finished
+ *       picture.
  *
  * Exit status: 0 with the figure on stdout; 1 when CMD fails or the X
  * server lacks what is needed; 2 when the pasted text differs from FILE
@@ -45,9 +47,6 @@
 #include <unistd.h>
 
 enum { Ok = 0, Failed = 1, Differs = 2, TimedOut = 3 };
-
-/* Narrower drawings are the caret's. */
-enum { MinRepaintWidth = 24 };
 
 static const char* Program = "x-stopwatch";
 
@@ -281,9 +280,23 @@ static int PasteAfter(double timeout, const char* expectPath, const char* outPat
 }
 
 /* Presses and releases KEY, "ctrl+" and "shift+" in front of it holding
- * those down. False when a name is no key of this keyboard. */
-static int SendKey(Display* display, const char* key)
+ * those down; or "clickB@X,Y" moves the pointer to X,Y in WINDOW and
+ * clicks button B there. False when a name is no key of this keyboard. */
+static int SendKey(Display* display, Window window, const char* key)
 {
+    unsigned button;
+    int x, y;
+    char end;
+    if (sscanf(key, "click%u@%d,%d%c", &button, &x, &y, &end) == 3) {
+        int rootX, rootY;
+        Window child;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, CurrentTime);
+        XTestFakeButtonEvent(display, button, True, CurrentTime);
+        XTestFakeButtonEvent(display, button, False, CurrentTime);
+        XFlush(display);
+        return 1;
+    }
     KeyCode held[4];
     int count = 0;
     const char* name = key;
@@ -311,7 +324,7 @@ static int SendKey(Display* display, const char* key)
     return 1;
 }
 
-static int RepaintAfter(double timeout, double settle, Window window, const char* key)
+static int RepaintAfter(double timeout, double settle, int minWidth, Window window, const char* key)
 {
     Display* display = XOpenDisplay(NULL);
     int damageEvent, damageError, testEvent, testError, major, minor;
@@ -330,7 +343,7 @@ static int RepaintAfter(double timeout, double settle, Window window, const char
 
     const double start = Now();
     const double deadline = start + timeout;
-    if (!SendKey(display, key)) {
+    if (!SendKey(display, window, key)) {
         fprintf(stderr, "%s: no key %s on this keyboard\n", Program, key);
         return Failed;
     }
@@ -344,7 +357,7 @@ static int RepaintAfter(double timeout, double settle, Window window, const char
         if (getenv("X_STOPWATCH_TRACE") != NULL)
             fprintf(stderr, "%9.3f ms: %dx%d+%d+%d\n", (Now() - start) * 1000, notify->area.width,
                     notify->area.height, notify->area.x, notify->area.y);
-        if (notify->area.width >= MinRepaintWidth)
+        if (notify->area.width >= minWidth)
             last = Now();
     }
     XDamageDestroy(display, damage);
@@ -361,7 +374,7 @@ static int Usage(void)
 {
     fprintf(stderr,
             "usage: %s paste [--expect FILE | --out FILE] [--timeout S] -- CMD...\n"
-            "       %s repaint [--timeout S] [--settle MS] WINDOW KEY\n",
+            "       %s repaint [--timeout S] [--settle MS] [--min-width PX] WINDOW KEY\n",
             Program, Program);
     return Failed;
 }
@@ -372,6 +385,7 @@ int main(int argc, char* argv[])
         return Usage();
     double timeout = 600;
     double settle = 300;
+    int minWidth = 24; /* narrower drawings are the caret's */
     const char* expect = NULL;
     const char* out = NULL;
     int i = 2;
@@ -380,6 +394,8 @@ int main(int argc, char* argv[])
             timeout = atof(argv[i + 1]);
         else if (strcmp(argv[i], "--settle") == 0)
             settle = atof(argv[i + 1]);
+        else if (strcmp(argv[i], "--min-width") == 0)
+            minWidth = atoi(argv[i + 1]);
         else if (strcmp(argv[i], "--expect") == 0)
             expect = argv[i + 1];
         else if (strcmp(argv[i], "--out") == 0)
@@ -391,6 +407,6 @@ int main(int argc, char* argv[])
         && strcmp(argv[i], "--") == 0)
         return PasteAfter(timeout, expect, out, argv + i + 1);
     if (strcmp(argv[1], "repaint") == 0 && i + 2 == argc)
-        return RepaintAfter(timeout, settle, (Window)strtoul(argv[i], NULL, 0), argv[i + 1]);
+        return RepaintAfter(timeout, settle, minWidth, (Window)strtoul(argv[i], NULL, 0), argv[i + 1]);
     return Usage();
 }
