@@ -10,10 +10,10 @@
 # relay: `xclip -o | xclip -i` and then a paste, the same two transfers as
 # F5 makes, with no conversion. Each size is measured relay, F5, relay,
 # F5..., so that a busy machine weighs on both alike; every figure is a
-# median of --runs runs, and every time is also given as a ratio to the
-# relay of its text. The measures:
-#   - F5 (mode KOI8-R -> Windows, the first one) from the key until another
-#     program has pasted the repaired text, at each size;
+# median of --runs runs, and the times of the clipboard and of the field's
+# passes are given as ratios to the relay of their text. The measures:
+#   - F5 (mode KOI8-R -> Windows, the one the program starts in) from the
+#     key until another program has pasted the repaired text, at each size;
 #   - the peak resident memory (VmHWM) of a fresh program after five F5 on
 #     the same 64 MiB text, as a multiple of the text's size in UTF-8;
 #   - on a field of the largest size: F8 (the take, with the recode on the
@@ -244,6 +244,10 @@ for size in "${sizes[@]}"; do
     if ((size == largest)); then
         echo "measuring $size MiB: the passes over the field and the keys..." >&2
         for run in $(seq "$runs"); do
+            # Each run from an empty field and undo history, as the first take
+            # meets them; the last run's field is the one the keys are typed into.
+            stop_program
+            start_program
             own "$work/garbled-$size.txt"
             repaint_after F8 F8
             cipher_item 0
