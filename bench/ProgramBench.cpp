@@ -5,8 +5,8 @@
 // Every pass is measured against the take and return of the same text in
 // the same run; the peak memory of F5 is measured in a fresh process per
 // text; start-up is measured as real processes under a private X server,
-// against a minimal Qt Widgets program. Medians and ratios are printed as
-// one table at the end.
+// to the first paint of the window, against a minimal Qt Widgets program.
+// Medians and ratios are printed as one table at the end.
 #include <benchmark/benchmark.h>
 
 #include <QAction>
@@ -19,6 +19,7 @@
 #include <QTextBlock>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 #include <poll.h>
 #include <time.h>
 
@@ -318,7 +319,9 @@ void PeakMemory(benchmark::State& state, std::size_t kindIndex, int presses)
 }
 
 // A private X server for the start-up measure, and a connection to it that
-// watches top-level windows being mapped.
+// watches top-level windows being mapped and the screen being drawn on. The
+// drawing is watched on the root window, which sees its children's too, and
+// from before the program starts, so that no first paint goes unseen.
 class XServer {
 public:
     XServer()
@@ -338,9 +341,15 @@ public:
             QTest::qSleep(50);
             dpy_ = XOpenDisplay(display.toLatin1().constData());
         }
-        if (dpy_ == nullptr)
+        int damageError = 0;
+        if (dpy_ == nullptr || !XDamageQueryExtension(dpy_, &damageEvent_, &damageError)) {
+            if (dpy_ != nullptr)
+                XCloseDisplay(dpy_);
+            dpy_ = nullptr;
             return;
+        }
         XSelectInput(dpy_, DefaultRootWindow(dpy_), SubstructureNotifyMask);
+        XDamageCreate(dpy_, DefaultRootWindow(dpy_), XDamageReportRawRectangles);
         environment_ = QProcessEnvironment::systemEnvironment();
         environment_.insert(QStringLiteral("DISPLAY"), display);
         environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -359,8 +368,10 @@ public:
 
     bool ready() const { return dpy_ != nullptr; }
 
-    // Milliseconds from starting the program to the map of its first
-    // top-level window; -1 when none is mapped within ten seconds.
+    // Milliseconds from starting the program to the first paint of its
+    // first top-level window, the first drawing after the map (the toolkit
+    // leaves a new window's background to its own paint); -1 when none is
+    // painted within ten seconds.
     double millisecondsToWindow(const QString& program, const QStringList& arguments = {})
     {
         XSync(dpy_, True); // forget what earlier programs left in the queue
@@ -371,11 +382,14 @@ public:
         const auto start = Clock::now();
         child.start(program, arguments);
         double ms = -1;
+        bool mapped = false;
         while (ms < 0 && SecondsSince(start) < 10) {
             while (ms < 0 && XPending(dpy_) > 0) {
                 XEvent event;
                 XNextEvent(dpy_, &event);
                 if (event.type == MapNotify && !event.xmap.override_redirect)
+                    mapped = true;
+                else if (event.type == damageEvent_ + XDamageNotify && mapped)
                     ms = SecondsSince(start) * 1000;
             }
             pollfd connection{ConnectionNumber(dpy_), POLLIN, 0};
@@ -392,6 +406,7 @@ public:
 private:
     QProcess server_;
     Display* dpy_ = nullptr;
+    int damageEvent_ = 0;
     QProcessEnvironment environment_;
 };
 
@@ -546,7 +561,7 @@ void PrintTable(const MedianReporter& r)
     const double glyphmill = r.counter("Startup", "glyphmill_ms");
     const double minimal = r.counter("Startup", "minimal_ms");
     const double label = r.counter("Startup", "label_ms");
-    std::printf("\nstart-up to the window's map: Glyphmill %.1f ms, minimal Qt window %.1f ms, ratio",
+    std::printf("\nstart-up to the window's first paint: Glyphmill %.1f ms, minimal Qt window %.1f ms, ratio",
                 glyphmill, minimal);
     PrintRatio(Ratio(glyphmill, minimal), StartupTarget);
     std::printf(" (target <= 1.3)\n");

@@ -20,16 +20,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Sentences without Ё and ё, which the code-page modes leave as they are.
-cat >"$work/base.txt" <<'TEXT'
-Добрый день! Высылаю отчет за третий квартал, таблицы во вложении.
-Встреча переносится на четверг, 14:30, переговорная на втором этаже.
-Проверьте, пожалуйста, номер договора: 2024/117-Б от 12 марта.
-Сервер db-02 перезагружен в 03:15, логи лежат в /var/log/app.
-Съешь же этих мягких французских булок, да выпей чаю.
-Счет на оплату 45 800 рублей выставлен, срок оплаты до пятницы.
-Иван Петрович просил напомнить про акт сверки и подписи.
-Новая версия сборки проходит все тесты, кроме test_unicode_paths.
-TEXT
+cp "$(dirname "$0")/russian-sentences.txt" "$work/base.txt"
 sed -i 's/$/\r/' "$work/base.txt"
 cp "$work/base.txt" "$work/russian.txt"
 while (($(stat -c %s "$work/russian.txt") < mib * 1024 * 1024)); do

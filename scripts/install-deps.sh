@@ -15,6 +15,8 @@ packages=(
     qt6-qpa-plugins qt6-wayland fonts-dejavu-core
     # the end-to-end test and the screenshots: an X server, another clipboard owner, keys from outside, the cursor shown
     xvfb xauth xclip xdotool x11-utils libx11-dev
+    # the clipboard benchmark's stopwatch: keys sent by XTEST, the window's repaints seen by DAMAGE
+    libxtst-dev libxdamage-dev
     # the accessibility test: a session bus, the AT-SPI bus and registry, a client reading the tree
     dbus-daemon at-spi2-core python3-pyatspi
     # the security test: the program's system calls, and the process under the tracer
