@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/CloseOnSignals.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SIGTERM and SIGHUP (what `kill`, systemd and desktops send to a program
 // that does not answer the session manager) as close requests, like the
 // close box: the window ends at once with nothing unclaimed, and asks first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up: the application title, then the main window, then the hidden
 // About box, in that order.
 #pragma once

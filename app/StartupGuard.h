@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeps the toolkit's start-up from ending the program with an abort when
 // it cannot reach a display: while it lives, the toolkit's messages are held
 // back; a fatal one ends the program with one clear line on standard error

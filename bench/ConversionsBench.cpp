@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Speed of the conversion unit on 16 MiB of Windows-1251 Russian text, with
 // the baselines measured in the same run on the same buffer: memcpy (the
 // limit of a byte-for-byte pass), glibc's iconv KOI8-R -> Windows-1251 and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The benchmarks' common frame: each benchmark runs five times and reports
 // its median, which MedianReporter keeps for the ratio tables printed after
 // the run.

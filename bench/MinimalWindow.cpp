@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The baseline of the start-up benchmark: the least a Qt Widgets program
 // does to show a main window. Same toolkit, same platform plugin, same
 // window size as Glyphmill's, and nothing in it. With --label the window

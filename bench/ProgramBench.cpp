@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program on big clipboard texts: the main window that start-up
 // builds, driven in-process on the offscreen platform through its own
 // commands, each followed by the events it leaves for the window (its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text model on 64 MiB of Russian text garbled as KOI8-R read as
 // Windows-1251, with CR LF breaks, about a million lines: what F5 asks of it
 // (take the text, run the KOI8-R pass, give the UTF-8 back) and a key typed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text view on huge texts: a key typed into the middle of a line of
 // 4 MiB and into a field of 64 MiB, and Ctrl+End then Ctrl+A in that field,
 // each followed by a full repaint, against Qt's plain-text editor taking the

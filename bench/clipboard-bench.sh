@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Glyphmill through the real X clipboard, as a user meets it: on a private
 # Xvfb (no window manager, as the end-to-end tests run), another program
 # (xclip) owns Russian text with CR LF breaks, garbled as KOI8-R read as

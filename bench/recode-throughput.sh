@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Throughput of glyphmill-recode as a whole process on a 100 MiB file, beside
 # iconv on the same file in the same run, each given the file by name (both
 # map a regular file rather than read it). The file is Russian text with

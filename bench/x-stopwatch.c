@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The clipboard benchmark's stopwatch: times, from outside a program, what
  * a user would see of it on the X server.
  *

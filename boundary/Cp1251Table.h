@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Unicode characters of the Windows-1251 bytes 0x80..0xFF; the bytes
 // 0x00..0x7F are ASCII and stand for U+0000..U+007F.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Splitting a text into lines while remembering each line's own break, so
 // that the text can be put back together byte for byte.
 #pragma once

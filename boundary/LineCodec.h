@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lines of Unicode text seen as the Windows-1251 byte strings that the
 // conversions work on, and a whole text taken through a pass over them.
 #pragma once

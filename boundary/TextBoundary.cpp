@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "boundary/TextBoundary.h"
 
 #include "boundary/Cp1251Table.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The boundary between the field's Unicode text and the Windows-1251 bytes
 // that the conversions work on.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Room in memory for a big text.
 #pragma once
 

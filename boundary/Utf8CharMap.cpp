@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "boundary/Utf8CharMap.h"
 
 #include <cstring>

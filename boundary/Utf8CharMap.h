@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pass that maps every byte on its own (the code pages) applied to UTF-8
 // text character by character, with no lines, no Unicode text of the whole
 // and no byte strings: what the command-line tool does to a big file.

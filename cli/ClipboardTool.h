@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop clipboard's text for glyphmill-recode, with no window. On X11
 // the text is read over a connection of our own and served by a process
 // that stays in the background, as clipboard tools do, until another

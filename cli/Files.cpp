@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/Files.h"
 
 #include "conversions/Cpu.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole texts in and out of files for glyphmill-recode: read whole and
 // checked before anything is written, written whole and then put in place.
 #pragma once

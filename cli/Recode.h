@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What glyphmill-recode does to one text: the modes of its --mode option,
 // each a pass of the window over the text's lines, or the automatic repair.
 #pragma once

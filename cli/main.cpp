@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // glyphmill-recode: repairs garbled Russian text, or recodes it as
 // Glyphmill's window does, from files or standard input, or on the desktop
 // clipboard.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "clipboard/X11Selection.h"
 
 #include <xcb/xcb.h>

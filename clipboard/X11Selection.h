@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the X11 clipboard's text over a connection of our own, without the
 // toolkit's fixed time limit on a whole transfer: a big or incremental (INCR)
 // transfer may take as long as it keeps sending, and only a silence longer

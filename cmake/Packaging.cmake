@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package, built by `cpack -G DEB` in a release build tree from
 # the install rules of app/ and data/.
 set(CPACK_PACKAGE_NAME glyphmill)

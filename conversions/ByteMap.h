@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Applies a 256-entry byte map to a buffer in place, by table lookup or, on
 // x86 processors that have them, with AVX2 or AVX-512 VBMI instructions.
 // Every path gives the same bytes; they differ only in speed.

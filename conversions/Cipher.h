@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line cipher: every byte above 32 of a line is shifted by an offset
 // from a fixed table, chosen by the line's row (its index mod 5) and the
 // byte's position. It scrambles text for the eye; it is no protection.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 64 Russian letters А..Я, а..я (without Ё and ё) in Windows-1251,
 // KOI8-R and DOS code page 866, and the four one-byte maps built from them.
 // Every byte that is not one of the 64 letters maps to itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "conversions/CodePages.h"
 
 #include "conversions/ByteMap.h"

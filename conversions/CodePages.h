@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte-for-byte recoding of the 64 Russian letters А..я (without Ё and ё)
 // between Windows-1251, KOI8-R (RFC 1489) and DOS code page 866.
 // Every other byte value passes unchanged.

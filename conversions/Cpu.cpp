@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "conversions/Cpu.h"
 
 namespace Str::detail {

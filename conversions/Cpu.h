@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The processor features that the conversions' vector paths need, asked of
 // the processor once for all of them.
 #pragma once

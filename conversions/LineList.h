@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line list: an ordered list of byte strings, one per line, without
 // their line breaks.
 #pragma once

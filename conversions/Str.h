@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Glyphmill's conversion unit: byte-for-byte Cyrillic code pages, word tools
 // and transliteration, the line list and the line cipher. Standard C++17 only.
 #pragma once

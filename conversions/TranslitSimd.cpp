@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "conversions/TranslitSimd.h"
 
 #include "conversions/Cpu.h"

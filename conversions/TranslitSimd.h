@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The inner loop of the line transliteration, by table lookups or, on x86
 // processors that have them, with AVX-512 VBMI2 instructions. Every path
 // gives the same bytes; they differ only in speed.

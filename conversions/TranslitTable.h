@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Latin transliteration of the 66 Russian letters of Windows-1251.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A map of the 64 Russian letters А..я (U+0410..U+044F) onto characters of
 // two UTF-8 bytes, applied straight to UTF-8 text. A stretch of ASCII and
 // such letters keeps its length when mapped, so a processor with AVX2 or

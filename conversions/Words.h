@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Trimming, word extraction and the Latin transliteration of Windows-1251 text.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs a build tree into a scratch folder, as the Debian package does
 # (prefix /usr), and checks what a desktop will find there: exactly the
 # expected files, a menu entry and metainfo that name the installed program

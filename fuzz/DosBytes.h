@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two DOS one-byte maps as functions that return the byte, like the
 // KOI8-R ones, for the fuzzers' models.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pass of the fuzzers: one conversion applied to every line of a line
 // list, read and replaced in order, as the window's recode pass does.
 #pragma once

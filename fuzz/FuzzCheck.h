@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fuzzers' oracle check: a failed check prints what failed and aborts,
 // which libFuzzer reports as a crash and saves the input that caused it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-16 text from fuzz input, for the fuzzers of the Qt Core units.
 #pragma once
 

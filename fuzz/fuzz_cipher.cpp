@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line cipher on line lists of any shape.
 //
 // Input (read with FuzzedDataProvider): whether the DOS code-page step is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four code-page passes and the byte-map paths under them.
 //
 // Input: one byte that places the data 0..63 bytes into a guarded buffer (so

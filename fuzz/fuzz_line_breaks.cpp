@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Splitting text into lines and joining it back.
 //
 // Input: text as in fuzz/FuzzText.h (CR, LF, U+2029, U+FDD0 and U+FDD1 among

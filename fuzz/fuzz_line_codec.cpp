@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole texts through the line codec and a pass over their lines, as the
 // window and glyphmill-recode take them.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The repair engine on any text.
 //
 // Input: one byte, then the text. The byte's low three bits choose how the

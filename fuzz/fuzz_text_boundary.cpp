@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The boundary between the field's Unicode text and Windows-1251 bytes.
 //
 // Input: read twice. As text (fuzz/FuzzText.h: bit 0 of the first byte

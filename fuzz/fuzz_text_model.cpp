@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text model under random edits, passes, commands, undo and redo,
 // against a plain model: the lines and breaks of a SplitText, a snapshot of
 // them after every undo step.

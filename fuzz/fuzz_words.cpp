@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Trimming, word extraction and the line transliteration.
 //
 // Input: the word number; a byte whose bit 3 puts the space into the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets (the fuzz preset) and runs each one for a
 # bounded time, starting from a copy of its seed corpus fuzz/corpus/<target>/
 # so that the repository is not written. Prints each target's executions and

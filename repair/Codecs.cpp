@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "repair/Codecs.h"
 
 #include "repair/CodePageTables.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The encodings under the repair engine: UTF-8 read and written leniently,
 // and the six single-byte code pages in both directions. Text between the
 // layers of a repair is code points; bytes are 16-bit units so that a lost

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "repair/Model.h"
 
 #include "repair/ModelTables.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The model of Russian text that the repair engine scores candidates with:
 // classes of characters (each Russian letter its own class) and the cost of
 // each class after the two before it, trained by repair/gen/train_model.py.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "repair/Repair.h"
 
 #include "repair/Codecs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Automatic repair of garbled Russian text: finds which chain of "bytes in
 // one encoding were shown as another" garbled a text and undoes it. Works
 // on UTF-8 text; Qt-free, standard C++17.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian 12 packages that Glyphmill needs to build, run and test.
 # Run as root; packages already installed are left alone.
 set -euo pipefail

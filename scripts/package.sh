@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package from a release build in build/package and prints
 # the package's path. Install it with: apt-get install ./build/package/glyphmill_*.deb
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Takes the README's screenshots of the built program under a virtual X
 # server: the main window with Russian text in it, after F5 and after F6, the
 # repair variants, and the About box.

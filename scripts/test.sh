@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, then builds and runs every test: the debug build,
 # the AddressSanitizer + UndefinedBehaviorSanitizer build, the end-to-end
 # test of the built program on a virtual X server with its bad-input cases

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/Pages.h"
 
 #include "boundary/TextBoundary.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text model's storage: its lines in pages of a few thousand bytes,
 // each line as Windows-1251 bytes where Windows-1251 has every character of
 // it and as UTF-16 otherwise, with the break that follows it. A page that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/TextModel.h"
 
 #include "boundary/TextBoundary.h"

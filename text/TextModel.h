@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text field's text: its lines, each with its own line break, and the
 // undo history of the edits and commands made on them. No widget: the view
 // draws it, the commands run their passes over its line list, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The About box: the program's picture, name, version, authorship notice,
 // web address and a short description. The program creates one instance,
 // hidden, and shows it modally on each "?" command; closing it (OK, Enter,

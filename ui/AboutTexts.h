@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The texts of the About box, UTF-8, exactly as the dialog shows them:
 // blanks inside a text and at its end belong to it.
 #pragma once

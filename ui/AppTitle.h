@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application title: the text of the program's task-bar entry, kept
 // apart from the main window's caption. On X11 it is the window's icon name
 // (_NET_WM_ICON_NAME), which task bars and minimised windows show; Wayland

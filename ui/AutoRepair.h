@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The repair engine as the window uses it: Unicode text in and out, and
 // what the bottom bar says about a repair.
 #pragma once

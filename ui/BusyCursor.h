@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shows the busy cursor while a command works on a big text, and restores the
 // cursor on every way out of the scope.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/Clipboard.h"
 
 #include <QClipboard>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system clipboard's plain text, as the commands use it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window: the mode selector, the text field with its context menu,
 // the help button and the menu bar, and the commands behind them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text field of the main window: a view over a text model of its own
 // that keeps each line's own line break, so that text taken from the
 // clipboard goes back with the breaks it came with, and whose lines are

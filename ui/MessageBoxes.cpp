@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/MessageBoxes.h"
 
 #include <QMessageBox>

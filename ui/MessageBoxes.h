@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two standard message boxes of the program, centred on the screen and
 // modal to the whole application.
 #pragma once

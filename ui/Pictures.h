@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's pictures, drawn from the SVG files in ui/pictures/ at the
 // size and device pixel ratio they are shown at, so they stay sharp on a
 // scaled screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A captioned group of radio buttons laid out in columns, filled column by
 // column, whose clicked() signal tells only of a selection the user changed.
 #pragma once

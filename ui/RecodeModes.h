@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five conversion modes of the mode selector and the recode pass that
 // applies the selected one to every line of a line list. Qt-free.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/TextView.h"
 #include "ui/TextViewAccessible.h"
 

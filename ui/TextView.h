@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plain-text field over a TextModel: it lays out and paints only the
 // lines in sight, and of a very long line only the chunks in sight, so that
 // a text of any size scrolls and takes a key as fast as a short one. It

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a screen reader sees of a TextView: editable text, read and edited
 // through the model, with every line break counted as one character "\n".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parts of the text view that need no painting: which key does what,
 // where words and characters begin, which lines are in sight, and the x
 // positions of the pieces of a long line.

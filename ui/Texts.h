@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every caption and message of the main window, and the help text, in one
 // place. UTF-8; the blanks are part of the texts.
 #pragma once

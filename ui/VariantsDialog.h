@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog of "Варианты…": the best repairs of a text, each with its chain
 // in words and the first lines of its result, best first. Arrow keys and
 // Enter or a double click choose one; Esc chooses none.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The repair engine's accuracy on its evaluation corpus, beside uchardet and
 // enca wrapped as repairs, in one run. Each Russian sentence is garbled
 // through every layer of RepairTest::Garblings() and repaired; the table

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The repair engine's speed on a large garbled text (64 MiB of UTF-8 shown
 // as Windows-1251): the decision, which reads a bounded sample and so should
 // cost a small, fixed fraction of one memcpy of the text, and the whole

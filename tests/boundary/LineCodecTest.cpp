@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "boundary/LineCodec.h"
 #include "conversions/Str.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's UTF-8 check names the offset of the first bad byte wherever it
 // stands: inside the runs that are checked sixteen bytes at a time, at their
 // edges, and where the exact reading takes over.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // glyphmill-recode's fixed modes give exactly what the window gives for the
 // same text: the built tool, run as a process, against the window's own
 // commands (F8 in each mode, and the field's encrypt and decrypt).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # glyphmill-recode --clipboard on a real X server (Xvfb), with xclip as the
 # other program: the repaired text is served from the background until
 # another program takes the clipboard over; a clipboard without text, with

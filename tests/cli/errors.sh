@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # glyphmill-recode's command line from outside: --help and --version, every
 # usage error, bad input (invalid UTF-8 with its byte offset, a missing file,
 # a directory), output that cannot be written, and -o's promise that a failed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "conversions/Utf8Letters.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "conversions/Words.h"
 
 #include "conversions/TranslitSimd.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What a screen reader finds in the window, read through AT-SPI on a session
 # bus of its own: the modes named in words, the field and the help button
 # with names and tooltips.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Prints the accessibility tree of the program with the given process id, as
 a screen reader sees it through AT-SPI: one line per object, its role, name
 and description separated by tabs. Exits 1 when no such program is on the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Bad input through the built program, on a virtual X server with xclip as
 # the other program: clipboards without text, huge and odd texts, and an
 # owner that goes away in the middle of a paste. For each case the program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A clipboard owner that goes away in the middle of a paste: it offers
  * UTF8_STRING when asked for its TARGETS, and then never gives the text.
  *   clip-vanish targets: exits right after answering the first TARGETS

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Reading the clipboard from slow, stalling and lying owners, through the
 # built program on a virtual X server; hostile-owner is the other program.
 # A read that is refused, stalls, is never answered or loses its owner is a

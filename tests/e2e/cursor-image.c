@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Prints a checksum of the cursor that the X server shows at the pointer
  * now, with its size: "WIDTHxHEIGHT CHECKSUM". Two different checksums are
  * two different cursors, whatever theme draws them. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A clipboard owner that is slow, stalls or lies, for the tests of reading
  * the clipboard: it offers one target and serves a file's bytes as it, the
  * way the options say.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Helpers for the end-to-end tests of the built program: a real X server
 # (Xvfb), another program owning the clipboard (xclip), keys sent from
 # outside (xdotool), the result read back from the clipboard.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* What the clipboard owners of the end-to-end tests share: taking the
  * clipboard, and the answer to a request. */
 #pragma once

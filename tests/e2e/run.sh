@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end test of the built program as a user meets it: a real X server
 # (Xvfb), another program owning the clipboard (xclip), keys sent from
 # outside (xdotool), the result read back from the clipboard.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What the built program does besides its window: it writes no file of its
 # own, starts no other program, opens no network connection, and puts the
 # clipboard's text nowhere but the field and the clipboard. F5 on a text

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # SIGTERM and SIGHUP through the built program, on a virtual X server: each
 # is a close request like the close box. With nothing unclaimed the program
 # ends at once with status 0; with unclaimed text it asks its close

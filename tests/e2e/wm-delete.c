@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Asks an X11 window to close, as a window manager's close box does: a
  * WM_DELETE_WINDOW client message. xdotool's windowclose destroys the window
  * instead, which skips the program's close confirmation.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian package on this machine, as a user does, and checks
 # that its dependencies bring in everything the installed program needs.
 #

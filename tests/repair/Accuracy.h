@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The repair engine's accuracy on the evaluation corpus, measured the same
 // way by its test and by its benchmark: every Russian sentence garbled
 // through every layer of Garblings() and repaired, and every clean Russian

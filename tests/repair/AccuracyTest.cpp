@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine's accuracy on the evaluation corpus must not fall below its
 // targets. Accuracy is not timing: the same build gives the same figures on
 // any machine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Garbles text the way it happens to people, for the repair engine's tests
 // and its accuracy benchmark: the text's bytes in one encoding shown as
 // another. The byte tables are read from the C library's iconv, apart from

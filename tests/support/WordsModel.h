@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The word-by-word definition of the line transliteration, which the tests
 // and the fuzzer hold the fast one to.
 #pragma once

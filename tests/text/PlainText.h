@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plain model of the text model for its tests and its fuzzer: the lines
 // and breaks of one SplitText, edited the obvious way.
 #pragma once

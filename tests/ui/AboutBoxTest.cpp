@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The About box: its texts, layout, fonts and colours, and how it behaves
 // when shown modally, closed and shown again.
 #include <QApplication>

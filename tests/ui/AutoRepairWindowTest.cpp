@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The automatic repair in the window: F6 takes, repairs and returns the
 // clipboard's text, or leaves a correct one on the clipboard; Shift+F6
 // offers the best repairs; the bottom bar says what the last command did;

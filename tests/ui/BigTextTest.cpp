@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window on texts past the busy-cursor threshold: a pass over such
 // a field is still one undo step that keeps every line's own break, the
 // busy cursor shows while each command works and is gone afterwards, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window driven as a user drives it: commands, keys, the mode
 // selector, the close confirmation, the help text, the context menu, and
 // the clipboard exchange with its line breaks and characters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/RecodeModes.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text view: its keys, words and x index on their own, then real key and
 // mouse events on the widget over a model, with the model's text and the
 // caret checked afterwards.

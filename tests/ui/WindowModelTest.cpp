@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Long seeded random runs of what a user does in the main window: take with
 // random clipboard contents, F4, F5, F7, F8, the clear commands, the help
 // button, the cipher, typing and editing keys, undo, choosing modes and close

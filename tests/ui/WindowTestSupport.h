@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for the window tests: the clipboard's states, and an answerer for
 // the modal message boxes that the commands show.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Smoke test of the program as a Wayland client: weston is the compositor,
 # wl-copy and wl-paste are the other program on the clipboard, and F5 turns
 # KOI8-R text read as Windows-1251 into the Russian text.
