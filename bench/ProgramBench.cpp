@@ -17,10 +17,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTextBlock>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/Xdamage.h>
 #include <poll.h>
 #include <time.h>
 
@@ -38,6 +35,10 @@
 #include "app/Startup.h"
 #include "ui/MemoField.h"
 #include "ui/RadioGroup.h"
+
+// Last: Xlib's macros (None, Bool, Status) would clash with the names above.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 
 namespace {
 
@@ -237,10 +238,9 @@ void TypeKey(benchmark::State& state, const TextKind& kind)
     Reset();
     Offer(TextOf(kind));
     Run(Form->Clipboard2);
-    QTextCursor caret(Form->Memo1->document()->findBlockByNumber(Form->Memo1->document()->blockCount() / 2));
-    caret.movePosition(QTextCursor::EndOfBlock);
-    caret.setPosition((caret.block().position() + caret.position()) / 2);
-    Form->Memo1->setTextCursor(caret);
+    const Glyphmill::TextModel& model = Form->Memo1->textModel();
+    const qsizetype line = model.lineCount() / 2;
+    Form->Memo1->setCursorPosition(Glyphmill::TextPoint{line, model.lineLength(line) / 2});
     QCoreApplication::processEvents();
     for (auto _ : state) {
         state.SetIterationTime(CpuSecondsOf([] {
