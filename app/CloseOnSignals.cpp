@@ -4,6 +4,8 @@
 #include <QApplication>
 
 #include <csignal>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +17,21 @@ int signalPipe[2] = {-1, -1};
 
 constexpr int ClosingSignals[] = {SIGTERM, SIGHUP};
 
+sigset_t ClosingSignalSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : ClosingSignals)
+        sigaddset(&set, signal);
+    return set;
+}
+
+void LetSignalsThrough()
+{
+    const sigset_t set = ClosingSignalSet();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 void OnSignal(int)
 {
     const char byte = 1;
@@ -23,11 +40,19 @@ void OnSignal(int)
 
 } // namespace
 
+void CloseOnSignals::HoldSignals()
+{
+    const sigset_t set = ClosingSignalSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 CloseOnSignals::CloseOnSignals(QWidget& window)
     : window_(window)
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
-        return; // the signals keep their default: the program ends
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
+        LetSignalsThrough(); // the signals keep their default: the program ends
+        return;
+    }
     notifier_ = std::make_unique<QSocketNotifier>(signalPipe[1], QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &CloseOnSignals::closeRequested);
     struct sigaction action = {};
@@ -36,6 +61,8 @@ CloseOnSignals::CloseOnSignals(QWidget& window)
     action.sa_flags = SA_RESTART;
     for (const int signal : ClosingSignals)
         sigaction(signal, &action, nullptr);
+    // A signal held back while the window was built is handled now.
+    LetSignalsThrough();
 }
 
 CloseOnSignals::~CloseOnSignals()

@@ -15,7 +15,13 @@ class CloseOnSignals : public QObject {
     Q_OBJECT
 
 public:
-    // Installs the handlers; one object at a time.
+    // Holds the signals back from now until the handlers are installed, so
+    // that a signal sent while the window is still being built is a close
+    // request too, not the end of the program. Call it before any thread
+    // starts: threads started later hold them back as well, and the
+    // handlers then run on the thread that installs them.
+    static void HoldSignals();
+    // Installs the handlers and lets held signals through; one object at a time.
     explicit CloseOnSignals(QWidget& window);
     ~CloseOnSignals() override;
     CloseOnSignals(const CloseOnSignals&) = delete;

@@ -16,6 +16,8 @@ int main(int argc, char* argv[])
     if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:runtime=yes");
 
+    // Before QApplication starts its threads, which inherit the held signals.
+    CloseOnSignals::HoldSignals();
     auto guard = std::make_unique<StartupGuard>();
     QApplication app(argc, argv);
     guard.reset();

@@ -52,4 +52,19 @@ for signal in TERM HUP; do
     finish_case
 done
 
+# A signal that comes while the window is still being built (after the
+# program has started: before main() it can only end it) is held until the
+# program can answer it, and is then a close request like any other.
+case="SIGTERM while the window is still being built: ends, status 0"; ok=1
+for delay in 0.1 0.2 0.3; do
+    "$program" >"$work/program.log" 2>&1 &
+    runner=$!
+    app=$runner
+    pids+=("$runner")
+    sleep "$delay"
+    kill -TERM "$app"
+    ends_with_zero 10
+done
+finish_case
+
 e2e_summary signals
