@@ -67,37 +67,44 @@ std::vector<QStringView> Chars(QStringView line)
     return chars;
 }
 
+// The line the model expects: each byte of the pass as its character, each
+// placeholder as what it stands for. It is compared unit by unit, not
+// character by character: lone surrogates that the transliteration moves
+// next to each other rightly come back as a pair.
 FUZZ_MODEL void CheckLine(QStringView in, const std::string& inBytes, QStringView out,
                           const std::string& passed, BytePlaces places, std::size_t line)
 {
     const std::vector<QStringView> before = Chars(in);
-    const std::vector<QStringView> after = Chars(out);
-    Fuzz::Check(after.size() == passed.size(), "one character per byte of the pass", line);
+    Fuzz::Check(before.size() == inBytes.size(), "one byte per character of the line", line);
 
     std::vector<QStringView> taken; // what the placeholders of the input stood for
     for (std::size_t k = 0; k < before.size(); ++k)
         if (inBytes[k] == ForeignPlaceholder)
             taken.push_back(before[k]);
 
+    QString expected;
     std::size_t next = 0;
-    for (std::size_t k = 0; k < after.size(); ++k) {
+    for (std::size_t k = 0; k < passed.size(); ++k) {
         const auto byte = static_cast<unsigned char>(passed[k]);
         if (passed[k] != ForeignPlaceholder) {
-            Fuzz::Check(after[k].size() == 1 && after[k][0].unicode() == Cp1251CharOf(byte),
-                        "the pass's own character", line, k);
-            continue;
-        }
-        if (places == BytePlaces::Kept) {
+            expected.append(QChar(Cp1251CharOf(byte)));
+        } else if (places == BytePlaces::Kept) {
             const bool own = k < inBytes.size() && inBytes[k] == ForeignPlaceholder;
-            Fuzz::Check(own ? after[k] == before[k] : after[k] == QStringView(u"\u001A"),
-                        "a foreign character at its own place", line, k);
+            expected.append(own ? before[k] : QStringView(u"\u001A"));
         } else {
             Fuzz::Check(next < taken.size(), "no placeholder the pass did not take", line, k);
-            Fuzz::Check(after[k] == taken[next++], "foreign characters in order", line, k);
+            expected.append(taken[next++]);
         }
     }
     if (places == BytePlaces::Moved)
         Fuzz::Check(next == taken.size(), "every foreign character back once", line);
+
+    qsizetype same = 0;
+    while (same < out.size() && same < expected.size() && out[same] == expected[same])
+        ++same;
+    Fuzz::Check(same == out.size() && same == expected.size(),
+                "the pass's bytes as characters, foreign ones back in their places", line,
+                static_cast<std::size_t>(same));
 }
 
 } // namespace
