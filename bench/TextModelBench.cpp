@@ -105,7 +105,7 @@ void EachLineKoiToWin(Str::TStrings& lines)
 
 // What F5 asks of the model: the take and the pass as one command, the
 // result as UTF-8 for the clipboard.
-std::string F5(TextModel& model, std::string_view taken)
+QByteArray F5(TextModel& model, std::string_view taken)
 {
     model.beginCommand();
     model.setUtf8(taken);
@@ -171,7 +171,7 @@ void Utf8(benchmark::State& state)
     TextModel model;
     model.setText(Text());
     for (auto _ : state) {
-        const std::string utf8 = model.utf8();
+        const QByteArray utf8 = model.utf8();
         benchmark::DoNotOptimize(utf8.data());
     }
     SetBytes(state);
@@ -181,7 +181,7 @@ void TakePassUtf8(benchmark::State& state)
 {
     TextModel model;
     for (auto _ : state) {
-        const std::string utf8 = F5(model, Utf8Text());
+        const QByteArray utf8 = F5(model, Utf8Text());
         benchmark::DoNotOptimize(utf8.data());
     }
     SetBytes(state);
@@ -293,7 +293,7 @@ int PeakMemory()
             }
             model.runPass(EachLineKoiToWin, Str::BytePlaces::Kept);
             model.endCommand();
-            const std::string given = model.utf8();
+            const QByteArray given = model.utf8();
             benchmark::DoNotOptimize(given.data());
         }
         const double held = double(heap() - heldBefore);

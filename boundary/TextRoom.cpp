@@ -7,20 +7,30 @@
 
 namespace Glyphmill {
 
+namespace {
+
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+
+} // namespace
+
 std::string RoomForText(std::size_t size)
 {
-    constexpr std::size_t HugePage = std::size_t{2} << 20;
     std::string room;
     room.reserve(size);
+    AdviseHugePages(room.data(), room.capacity());
+    return room;
+}
+
+void AdviseHugePages(char* data, std::size_t size)
+{
     if (size < 4 * HugePage)
-        return room;
+        return;
     // Only whole huge pages inside the room; a failure costs only speed.
-    const auto first = reinterpret_cast<std::uintptr_t>(room.data());
+    const auto first = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t from = (first + HugePage - 1) & ~(HugePage - 1);
-    const std::uintptr_t to = (first + room.capacity()) & ~(HugePage - 1);
+    const std::uintptr_t to = (first + size) & ~(HugePage - 1);
     if (from < to)
         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    return room;
 }
 
 } // namespace Glyphmill

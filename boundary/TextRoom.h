@@ -11,5 +11,8 @@ namespace Glyphmill {
 // huge pages where the system offers them: filling a hundred megabytes of
 // fresh memory page by page costs more than repairing the text in it.
 std::string RoomForText(std::size_t size);
+// Asks for huge pages behind the whole ones inside size bytes at data, for
+// room made some other way.
+void AdviseHugePages(char* data, std::size_t size);
 
 } // namespace Glyphmill

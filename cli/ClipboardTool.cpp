@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "boundary/Utf8Text.h"
 #include "cli/Recode.h"
 #include "clipboard/X11Selection.h"
 
@@ -181,7 +182,7 @@ ClipboardText ReadX11()
 // Owns the X11 clipboard with text and serves it until another program
 // takes it over. ready, when valid, gets '1' once the clipboard is ours or
 // '0' when it could not be taken, and is then closed.
-int ServeX11(const QString& text, int ready)
+int ServeX11(const QByteArray& utf8, int ready)
 {
     qputenv("QT_QPA_PLATFORM", "xcb");
     int argc = 1;
@@ -189,7 +190,7 @@ int ServeX11(const QString& text, int ready)
     char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
     QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->setText(text, QClipboard::Clipboard);
+    clipboard->setMimeData(new Utf8MimeData(utf8), QClipboard::Clipboard);
     const bool owned = clipboard->ownsClipboard();
     if (ready >= 0) {
         const char answer = owned ? '1' : '0';
@@ -207,7 +208,7 @@ int ServeX11(const QString& text, int ready)
 
 std::string SetX11(const std::string& utf8, bool foreground)
 {
-    const QString text = DecodeUtf8(utf8);
+    const QByteArray text(utf8.data(), qsizetype(utf8.size()));
     if (foreground)
         return ServeX11(text, -1) == 0 ? std::string() : "cannot take the X11 clipboard";
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/Recode.h"
 
-#include <QString>
-#include <QStringDecoder>
 
 #include <cmath>
 #include <cstdio>
@@ -26,12 +24,6 @@ const ToolMode ToolModes[8] = {
     {"encrypt", Encrypt, "the window's line cipher"},
     {"decrypt", Decrypt, "undo the line cipher"},
 };
-
-QString DecodeUtf8(std::string_view utf8)
-{
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
-}
 
 const ToolMode* FindMode(std::string_view name)
 {

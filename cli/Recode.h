@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include <QString>
-
 #include "repair/Repair.h"
 
 namespace Glyphmill::Cli {
@@ -29,10 +27,6 @@ extern const ToolMode ToolModes[8];
 
 // The mode named, or nullptr.
 const ToolMode* FindMode(std::string_view name);
-
-// Valid UTF-8 as Unicode text; a leading byte-order mark is a character of
-// the text like any other and stays.
-QString DecodeUtf8(std::string_view utf8);
 
 // A fixed mode's pass over valid UTF-8 text, exactly as the window makes it
 // on the same text: the same line breaks, and every character outside

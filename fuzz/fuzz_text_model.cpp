@@ -7,10 +7,11 @@
 // text argument is a length byte and then twice as many bytes, read as
 // fuzz/FuzzText.h reads them, so it holds every line break, characters
 // outside Windows-1251, lone surrogates and U+001A; a take may instead be
-// raw bytes, taken as UTF-8 (setUtf8) whether well-formed or not. The fuzz build makes
+// raw bytes, taken as UTF-8 (setUtf8) whether well-formed or not, and read as
+// DecodeUtf8 reads them. The fuzz build makes
 // the model's pages a few lines small, so that edits cross them.
 //
-// Oracle, after every operation: text(), utf8() (text().toUtf8()), the
+// Oracle, after every operation: text(), utf8() (EncodeUtf8(text())), the
 // lines with their breaks, lineCount(), and offsetOf()/pointAt() at every
 // offset agree with the plain model, and so do canUndo() and canRedo(). The
 // plain model's history follows the model's rules: a step per take, per
@@ -19,6 +20,7 @@
 // join one step; the history budget is 0 or unbounded, so that past it
 // every command forgets the steps before the one before it.
 #include "boundary/LineCodec.h"
+#include "boundary/Utf8Text.h"
 #include "conversions/Str.h"
 #include "fuzz/EachLine.h"
 #include "fuzz/FuzzCheck.h"
@@ -186,8 +188,7 @@ FUZZ_MODEL void CheckModel(const TextModel& model, const PlainText& plain, const
 {
     const QString text = plain.text();
     Fuzz::Check(model.text() == text, "the text");
-    const QByteArray utf8 = text.toUtf8();
-    Fuzz::Check(model.utf8() == std::string(utf8.constData(), std::size_t(utf8.size())), "utf8() is text().toUtf8()");
+    Fuzz::Check(model.utf8() == Glyphmill::EncodeUtf8(text), "utf8() is EncodeUtf8(text())");
     const qsizetype lines = plain.split.lines.size();
     Fuzz::Check(model.lineCount() == lines, "the line count");
     qsizetype offset = 0;
@@ -238,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (in.byte() % 3 == 0) {
                 const std::string utf8 = in.bytes();
                 model.setUtf8(utf8);
-                text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+                text = Glyphmill::DecodeUtf8(utf8);
             } else {
                 text = in.text().repeated(1 + qsizetype(in.byte() % 4) * 5);
                 model.setText(text);

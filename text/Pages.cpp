@@ -2,6 +2,7 @@
 #include "text/Pages.h"
 
 #include "boundary/TextBoundary.h"
+#include "boundary/Utf8Text.h"
 
 #include <algorithm>
 #include <functional>
@@ -178,7 +179,7 @@ void PageBuilder::addUtf8(std::string_view line, LineBreak br)
         return;
     }
     page.bytes.resize(start);
-    const QString wide = QString::fromUtf8(line.data(), qsizetype(line.size()));
+    const QString wide = DecodeUtf8(line);
     page.append(Units(wide), br);
 }
 

@@ -3,6 +3,7 @@
 
 #include "boundary/TextBoundary.h"
 #include "boundary/TextRoom.h"
+#include "boundary/Utf8Text.h"
 #include "text/Pages.h"
 
 #include <QByteArrayView>
@@ -123,6 +124,7 @@ struct TextModel::Impl {
     void knowOffsets();
     void changedFrom(std::size_t page, bool lineCounts);
     qsizetype lineCount();
+    qsizetype listedLineCount();
     std::pair<std::size_t, qsizetype> locate(qsizetype line);
     const Page& pageOf(qsizetype line, qsizetype* k);
     qsizetype lineLength(qsizetype line);
@@ -186,11 +188,7 @@ public:
     void start(Str::BytePlaces places) { codec_ = LineCodec(places); }
     void forget() { codec_.forgetRead(); }
 
-    int count() const override
-    {
-        const Page& last = *d_.pages.back();
-        return int(d_.lineCount() - (last.lineLength(last.count() - 1) == 0 ? 1 : 0));
-    }
+    int count() const override { return int(d_.listedLineCount()); }
 
     std::string get(int i) const override
     {
@@ -313,6 +311,12 @@ qsizetype TextModel::Impl::lineCount()
 {
     knowLines();
     return firstLine[pages.size()];
+}
+
+qsizetype TextModel::Impl::listedLineCount()
+{
+    const Page& last = *pages.back();
+    return lineCount() - (last.lineLength(last.count() - 1) == 0 ? 1 : 0);
 }
 
 // The page of a line and the line's place in it. Passes go from one line
@@ -688,7 +692,7 @@ QString TextModel::text(TextPoint from, TextPoint to) const
 
 // Two passes over the lines: the exact size first, so that the UTF-8 is
 // written once into a string of its size and never moved.
-std::string TextModel::utf8() const
+QByteArray TextModel::utf8() const
 {
     std::vector<QByteArray> wideLines; // the UTF-8 of the lines kept as UTF-16
     std::size_t size = 0;
@@ -698,7 +702,7 @@ std::string TextModel::utf8() const
         for (qsizetype k = 0; k < page.count(); ++k) {
             if (page.isWide(k)) {
                 const std::u16string_view wide = page.wide(k);
-                wideLines.push_back(QStringView(wide.data(), qsizetype(wide.size())).toUtf8());
+                wideLines.push_back(EncodeUtf8(QStringView(wide.data(), qsizetype(wide.size()))));
                 size += std::size_t(wideLines.back().size());
             } else {
                 size += Utf8SizeOfCp1251(page.narrow(k));
@@ -707,8 +711,8 @@ std::string TextModel::utf8() const
                 size += Utf8Of(page.lineBreak(k)).size();
         }
     }
-    std::string out = RoomForText(size + 2);
-    out.resize(size + 2);
+    QByteArray out(qsizetype(size + 2), Qt::Uninitialized);
+    AdviseHugePages(out.data(), std::size_t(out.size()));
     char* to = out.data();
     auto wide = wideLines.cbegin();
     for (std::size_t p = 0; p < d_->pages.size(); ++p) {
@@ -727,7 +731,7 @@ std::string TextModel::utf8() const
             }
         }
     }
-    out.resize(size);
+    out.truncate(qsizetype(size));
     return out;
 }
 
@@ -854,7 +858,7 @@ void TextModel::setUtf8(std::string_view utf8)
 {
     // Malformed UTF-8 is read as Qt reads it, replacement characters and all.
     if (!QByteArrayView(utf8.data(), qsizetype(utf8.size())).isValidUtf8()) {
-        setText(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+        setText(DecodeUtf8(utf8));
         return;
     }
     Impl::Step& step = d_->beginStep(Impl::Kind::Whole);
@@ -866,6 +870,11 @@ void TextModel::setUtf8(std::string_view utf8)
     });
     builder.addUtf8(utf8.substr(start), LineBreak::LF);
     d_->takePages(step, builder.finish());
+}
+
+qsizetype TextModel::listedLineCount() const
+{
+    return d_->listedLineCount();
 }
 
 Str::TStrings& TextModel::lines(Str::BytePlaces places)

@@ -5,6 +5,7 @@
 // clipboard gets its UTF-8 straight from it.
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringView>
@@ -72,8 +73,8 @@ public:
     // The text between two points, with the breaks it spans.
     QString text(TextPoint from, TextPoint to) const;
     // The whole text as UTF-8, built in one pass over the lines; lone
-    // surrogates become U+FFFD, as any UTF-16 to UTF-8 conversion must.
-    std::string utf8() const;
+    // surrogates become U+FFFD (EncodeUtf8), as UTF-8 cannot hold them.
+    QByteArray utf8() const;
     bool isEmpty() const;
 
     // --- Editing --------------------------------------------------------
@@ -86,7 +87,7 @@ public:
     // into the history, nothing is copied.
     void setText(QStringView text);
     void setText(SplitText split);
-    // setText(QString::fromUtf8(utf8)) without a Unicode text of the whole,
+    // setText(DecodeUtf8(utf8)) without a Unicode text of the whole,
     // for text taken from the clipboard as UTF-8: each line that Windows-1251
     // holds goes from UTF-8 straight into bytes.
     void setUtf8(std::string_view utf8);
@@ -96,6 +97,9 @@ public:
     // the pass replaces is recorded in the open undo step, the old text
     // moved into it. places tells the codec what the pass does with bytes.
     Str::TStrings& lines(Str::BytePlaces places = Str::BytePlaces::Moved);
+    // How many lines that line list has: lineCount(), less the empty piece
+    // after a final break (and so 0 for the empty text).
+    qsizetype listedLineCount() const;
     // Runs pass over the lines as one undo step (in the open command).
     void runPass(const LinePass& pass, Str::BytePlaces places = Str::BytePlaces::Moved);
 

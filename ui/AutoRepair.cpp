@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "ui/AutoRepair.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
+#include "boundary/Utf8Text.h"
 #include "ui/Texts.h"
 
 namespace Glyphmill::AutoRepair {
@@ -14,26 +17,21 @@ std::string ToUtf8(QStringView text)
     return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
 
-QString FromUtf8(const std::string& bytes)
-{
-    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-}
-
 } // namespace
 
-Repaired RepairText(QStringView text)
+Repaired RepairText(std::string_view utf8)
 {
-    const Repair::Result r = Repair::RepairText(ToUtf8(text));
+    Repair::Result r = Repair::RepairText(utf8);
     if (!r.changed())
-        return {text.toString(), {}, r.lost};
-    return {FromUtf8(r.text), r.chain, r.lost};
+        return {std::string(), {}, r.lost};
+    return {std::move(r.text), std::move(r.chain), r.lost};
 }
 
-std::vector<Variant> Variants(QStringView text, std::size_t count)
+std::vector<Variant> Variants(std::string_view utf8, std::size_t count)
 {
     std::vector<Variant> variants;
-    for (Repair::Candidate& c : Repair::Candidates(ToUtf8(text), count))
-        variants.push_back({c.chain.empty() ? text.toString() : FromUtf8(c.text), std::move(c.chain), c.lost});
+    for (Repair::Candidate& c : Repair::Candidates(utf8, count))
+        variants.push_back({c.chain.empty() ? std::string(utf8) : std::move(c.text), std::move(c.chain), c.lost});
     return variants;
 }
 
@@ -61,6 +59,17 @@ bool LooksGarbled(QStringView text)
     if (!judged.isEmpty() && judged.back().isHighSurrogate())
         judged.chop(1);
     return !Repair::DecideChain(ToUtf8(judged)).empty();
+}
+
+bool LooksGarbled(std::string_view utf8)
+{
+    // No UTF-16 unit takes more than three bytes of UTF-8, so four times as
+    // many bytes surely hold the judged units; the cut goes before a lead
+    // byte, where decoding the beginning gives what decoding the whole does.
+    std::size_t size = std::min(utf8.size(), std::size_t{4} * JudgedCharacters);
+    while (size < utf8.size() && size > 0 && (static_cast<unsigned char>(utf8[size]) & 0xC0) == 0x80)
+        --size;
+    return LooksGarbled(DecodeUtf8(utf8.substr(0, size)));
 }
 
 } // namespace Glyphmill::AutoRepair

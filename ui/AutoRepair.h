@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The repair engine as the window uses it: Unicode text in and out, and
-// what the bottom bar says about a repair.
+// The repair engine as the window uses it: the clipboard's UTF-8 in and
+// out, and what the bottom bar says about a repair.
 #pragma once
 
 #include <QString>
 #include <QStringView>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "repair/Repair.h"
@@ -13,20 +15,21 @@
 namespace Glyphmill::AutoRepair {
 
 struct Repaired {
-    QString text;
+    std::string text;         // the repaired text as UTF-8; with an empty chain, unused
     Repair::Chain chain;      // empty: the text was left as it was
     std::size_t lost = 0;     // characters that could not be rebuilt
 };
 
-Repaired RepairText(QStringView text);
+// Repairs UTF-8 text; malformed bytes are read as U+FFFD and counted lost.
+Repaired RepairText(std::string_view utf8);
 
 struct Variant {
-    QString text;
+    std::string text;         // as UTF-8; the taken text itself for "leave as is"
     Repair::Chain chain;
     std::size_t lost = 0;
 };
 // The best candidates, best first, "leave as is" among them.
-std::vector<Variant> Variants(QStringView text, std::size_t count);
+std::vector<Variant> Variants(std::string_view utf8, std::size_t count);
 
 // What the bottom bar says after a repair, in Russian.
 QString Status(const Repair::Chain& chain, std::size_t lost);
@@ -38,5 +41,8 @@ QString ChainCaption(const Repair::Chain& chain);
 inline constexpr int JudgedCharacters = 16 * 1024;
 // Whether the engine judges the beginning of text to be garbled.
 bool LooksGarbled(QStringView text);
+// The same for UTF-8 text, judging the same beginning as LooksGarbled of
+// its decoded text: only that beginning is decoded.
+bool LooksGarbled(std::string_view utf8);
 
 } // namespace Glyphmill::AutoRepair

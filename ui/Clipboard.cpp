@@ -6,7 +6,9 @@
 #include <QMimeData>
 
 #include <optional>
+#include <utility>
 
+#include "boundary/Utf8Text.h"
 #include "clipboard/X11Selection.h"
 #include "ui/BusyCursor.h"
 #include "ui/Texts.h"
@@ -18,17 +20,11 @@ QString Utf8(const char* s) { return QString::fromUtf8(s); }
 
 // A text on the X clipboard may end with one NUL that terminates it, as C
 // strings and Windows clipboard texts do; every other NUL is text.
-QString FromClipboardUtf8(std::string_view bytes)
+std::string WithoutTerminator(std::string bytes)
 {
     if (!bytes.empty() && bytes.back() == '\0')
-        bytes.remove_suffix(1);
-    // QString::fromUtf8 drops a leading byte-order mark; it is the text's.
-    constexpr std::string_view bom = "\xEF\xBB\xBF";
-    const bool hasBom = bytes.substr(0, bom.size()) == bom;
-    if (hasBom)
-        bytes.remove_prefix(bom.size());
-    const QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-    return hasBom ? QChar(0xFEFF) + text : text;
+        bytes.pop_back();
+    return bytes;
 }
 
 QString FailureText(X11::ReadFailure why)
@@ -53,12 +49,12 @@ Taken TakeX11()
     std::optional<BusyCursor> busy;
     X11::ReadOptions options;
     options.waiting = [&busy] { busy.emplace(BusyCursor::Always); };
-    const X11::ReadResult r = X11::ReadClipboardText(qEnvironmentVariable("DISPLAY").toStdString(), options);
+    X11::ReadResult r = X11::ReadClipboardText(qEnvironmentVariable("DISPLAY").toStdString(), options);
     Taken taken;
     switch (r.status) {
     case X11::ReadStatus::Text:
         taken.status = Taken::Status::Text;
-        taken.text = FromClipboardUtf8(r.utf8);
+        taken.utf8 = WithoutTerminator(std::move(r.utf8));
         break;
     case X11::ReadStatus::NoText:
         taken.status = Taken::Status::NoText;
@@ -85,13 +81,13 @@ Taken TakeFromToolkit()
     for (const QString& format : data->formats()) {
         if (format.compare(QLatin1String("text/plain;charset=utf-8"), Qt::CaseInsensitive) == 0) {
             taken.status = Taken::Status::Text;
-            taken.text = FromClipboardUtf8(data->data(format).toStdString());
+            taken.utf8 = WithoutTerminator(data->data(format).toStdString());
             return taken;
         }
     }
     if (data->hasText()) {
         taken.status = Taken::Status::Text;
-        taken.text = data->text();
+        taken.utf8 = EncodeUtf8(data->text()).toStdString();
     }
     return taken;
 }
@@ -105,13 +101,13 @@ Taken Take()
     return TakeFromToolkit();
 }
 
-void SetText(const QString& text)
+void SetUtf8(QByteArray utf8)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (text.isEmpty())
+    if (utf8.isEmpty())
         clipboard->clear(QClipboard::Clipboard);
     else
-        clipboard->setText(text, QClipboard::Clipboard);
+        clipboard->setMimeData(new Utf8MimeData(std::move(utf8)), QClipboard::Clipboard);
 }
 
 } // namespace Glyphmill::Clipboard

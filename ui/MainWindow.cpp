@@ -309,9 +309,9 @@ void TForm1::KOI8RWINDOWS1Click()
     RecodeLines();
 }
 
-std::optional<QString> TForm1::clipboardText()
+std::optional<std::string> TForm1::clipboardText()
 {
-    const Clipboard::Taken taken = Clipboard::Take();
+    Clipboard::Taken taken = Clipboard::Take();
     if (taken.status == Clipboard::Taken::Status::NoText) {
         ShowInformation(Utf8(Texts::NotText));
         return std::nullopt;
@@ -322,22 +322,22 @@ std::optional<QString> TForm1::clipboardText()
         ShowInformation(Utf8(Texts::ReadFailed) + (taken.failure.isEmpty() ? QString() : u'\n' + taken.failure));
         return std::nullopt;
     }
-    return taken.text;
+    return std::move(taken.utf8);
 }
 
 // Puts a taken text into the field in place of what it held. A pass, when
 // given, then runs over its lines: one command whose two undo steps give
 // back first the text as it was taken, then the field before the take.
-void TForm1::putTaken(const QString& text, const std::function<void(Str::TStrings&)>& pass, Str::BytePlaces places)
+void TForm1::putTaken(std::string_view text, const std::function<void(Str::TStrings&)>& pass, Str::BytePlaces places)
 {
-    const BusyCursor busy(text.size());
+    const BusyCursor busy(qsizetype(text.size()));
     Memo1->takeText(text, pass, places);
     Unclaimed = true;
 }
 
 bool TForm1::takeFromClipboard()
 {
-    const std::optional<QString> text = clipboardText();
+    const std::optional<std::string> text = clipboardText();
     if (!text)
         return false;
     putTaken(*text, nullptr);
@@ -348,7 +348,7 @@ void TForm1::returnToClipboard()
 {
     const BusyCursor busy(Memo1->length());
     Memo1->selectAll();
-    Clipboard::SetText(Memo1->text());
+    Clipboard::SetUtf8(Memo1->utf8());
     Unclaimed = false;
 }
 
@@ -359,21 +359,21 @@ void TForm1::TakeAndRecode(bool returnToClipboard)
     const auto recode = [this](Str::TStrings& lines) {
         Glyphmill::RecodeLines(lines, [this] { return RecodeMode(); });
     };
-    const std::optional<QString> text = clipboardText();
+    const std::optional<std::string> text = clipboardText();
     if (!text)
         return;
-    const bool looked = !AutoRepair::LooksGarbled(*text);
+    const bool looked = !AutoRepair::LooksGarbled(std::string_view(*text));
     putTaken(*text, recode, ModeForIndex(RecodeMode()).places);
     if (returnToClipboard)
         this->returnToClipboard();
     warnIfGarbled(looked);
 }
 
-void TForm1::putRepaired(const QString& taken, const QString& text, const Repair::Chain& chain, std::size_t lost)
+void TForm1::putRepaired(std::string_view taken, std::string_view text, const Repair::Chain& chain, std::size_t lost)
 {
     {
-        const BusyCursor busy(text.size());
-        Memo1->takeText(taken, text);
+        const BusyCursor busy(qsizetype(text.size()));
+        Memo1->takeText(taken, chain.empty() ? taken : text);
         Unclaimed = true;
     }
     // A text left as it was stays the other program's on the clipboard;
@@ -387,12 +387,12 @@ void TForm1::putRepaired(const QString& taken, const QString& text, const Repair
 
 void TForm1::N18Click()
 {
-    const std::optional<QString> text = clipboardText();
+    const std::optional<std::string> text = clipboardText();
     if (!text)
         return;
     AutoRepair::Repaired repaired;
     {
-        const BusyCursor busy(text->size());
+        const BusyCursor busy(qsizetype(text->size()));
         repaired = AutoRepair::RepairText(*text);
     }
     putRepaired(*text, repaired.text, repaired.chain, repaired.lost);
@@ -400,12 +400,12 @@ void TForm1::N18Click()
 
 void TForm1::N19Click()
 {
-    const std::optional<QString> text = clipboardText();
+    const std::optional<std::string> text = clipboardText();
     if (!text)
         return;
     std::vector<AutoRepair::Variant> variants;
     {
-        const BusyCursor busy(text->size());
+        const BusyCursor busy(qsizetype(text->size()));
         variants = AutoRepair::Variants(*text, VariantCount);
     }
     VariantsDialog dialog(variants, this);

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "conversions/LineList.h"
 #include "repair/Repair.h"
@@ -112,14 +114,14 @@ private:
 
     // The clipboard's text; nothing, after the message box, when it offers
     // none or its read failed.
-    std::optional<QString> clipboardText();
+    std::optional<std::string> clipboardText();
     // Puts taken text into the field; a pass, when given, runs over its lines
     // on the way in and does with byte places what places says.
-    void putTaken(const QString& text, const std::function<void(Str::TStrings&)>& pass,
+    void putTaken(std::string_view text, const std::function<void(Str::TStrings&)>& pass,
                   Str::BytePlaces places = Str::BytePlaces::Moved);
     // Puts a repair of the taken text into the field, and on the clipboard
     // unless the repair left the text as it was.
-    void putRepaired(const QString& taken, const QString& text, const Glyphmill::Repair::Chain& chain,
+    void putRepaired(std::string_view taken, std::string_view text, const Glyphmill::Repair::Chain& chain,
                      std::size_t lost);
     QString fieldBeginning() const;
     void warnIfGarbled(bool lookedRight);

@@ -36,26 +36,26 @@ void MemoField::pasteText(const QString& text, const LinePass& pass, Str::BytePl
     insertPlainText(PassText(text, pass, places));
 }
 
-void MemoField::takeText(const QString& taken, const LinePass& pass, Str::BytePlaces places)
+void MemoField::takeText(std::string_view taken, const LinePass& pass, Str::BytePlaces places)
 {
     // Nothing taken into an empty field is no edit.
-    if (taken.isEmpty() && model_.isEmpty())
+    if (taken.empty() && model_.isEmpty())
         return;
     const EditBlock oneCommand(*this);
-    model_.setText(taken);
+    model_.setUtf8(taken);
     if (pass)
         model_.runPass(pass, places);
     setCursorPosition(model_.end());
 }
 
-void MemoField::takeText(const QString& taken, const QString& result)
+void MemoField::takeText(std::string_view taken, std::string_view result)
 {
-    if (taken.isEmpty() && model_.isEmpty())
+    if (taken.empty() && model_.isEmpty())
         return;
     const EditBlock oneCommand(*this);
-    model_.setText(taken);
+    model_.setUtf8(taken);
     if (result != taken)
-        model_.setText(result);
+        model_.setUtf8(result);
     setCursorPosition(model_.end());
 }
 

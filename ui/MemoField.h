@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 #include "boundary/LineCodec.h"
 #include "conversions/LineList.h"
@@ -29,7 +30,7 @@ public:
     // The lines as a line list, for a pass that does with the bytes it
     // leaves alone what places says.
     Str::TStrings& lines(Str::BytePlaces places = Str::BytePlaces::Moved) { return model_.lines(places); }
-    int lineCount() const { return const_cast<TextModel&>(model_).lines().count(); }
+    int lineCount() const { return int(model_.listedLineCount()); }
     // Runs a pass over the lines as one undo step.
     void runPass(const LinePass& pass, Str::BytePlaces places) { model_.runPass(pass, places); }
 
@@ -38,20 +39,21 @@ public:
     // as a line list, so that they come into the field passed, in one edit.
     void pasteText(const QString& text, const LinePass& pass = nullptr,
                    Str::BytePlaces places = Str::BytePlaces::Moved);
-    // Puts taken text in place of the whole text and runs pass over it:
-    // one command of two undo steps, so that the first undo brings back the
-    // text exactly as it was taken and the second the text before it.
-    void takeText(const QString& taken, const LinePass& pass = nullptr,
+    // Puts taken UTF-8 text in place of the whole text and runs pass over
+    // it: one command of two undo steps, so that the first undo brings back
+    // the text exactly as it was taken and the second the text before it.
+    // The text is read as DecodeUtf8 reads it.
+    void takeText(std::string_view taken, const LinePass& pass = nullptr,
                   Str::BytePlaces places = Str::BytePlaces::Moved);
     // The same with a result made of the taken text some other way: the
     // taken text and the result are the command's two steps, or one where
     // they are equal.
-    void takeText(const QString& taken, const QString& result);
+    void takeText(std::string_view taken, std::string_view result);
     // The whole text, each line followed by its own break; a line typed by
     // the user has "\n".
     QString text() const { return model_.text(); }
     // The same as UTF-8, built from the lines in one pass.
-    std::string utf8() const { return model_.utf8(); }
+    QByteArray utf8() const { return model_.utf8(); }
     // The text between two offsets (every break one character), with the
     // breaks it spans.
     QString textBetween(qsizetype from, qsizetype to) const;

@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <string_view>
+
+#include "boundary/Utf8Text.h"
 #include "ui/Texts.h"
 
 namespace Glyphmill {
@@ -16,24 +19,35 @@ namespace {
 constexpr int PreviewLines = 3;
 constexpr int PreviewWidth = 480; // pixels of a preview line before it is elided
 
-// The first lines of a text, each cut to what the list shows, with the
-// control characters of the text shown as blanks.
-QString Preview(const QString& text, const QFontMetrics& metrics)
+constexpr std::size_t PreviewCharacters = 1000; // of a line, before eliding
+constexpr std::string_view ParagraphSeparator = "\xE2\x80\xA9";
+
+// The first lines of a UTF-8 text, each cut to what the list shows, with
+// the control characters of the text shown as blanks. Only what is shown
+// is decoded.
+QString Preview(std::string_view text, const QFontMetrics& metrics)
 {
     QStringList lines;
-    qsizetype from = 0;
+    std::size_t from = 0;
     while (lines.size() < PreviewLines && from <= text.size()) {
-        qsizetype to = from;
-        while (to < text.size() && text[to] != u'\n' && text[to] != u'\r' && text[to] != QChar(0x2029))
+        std::size_t to = from;
+        std::size_t shown = 0; // bytes of the first PreviewCharacters characters
+        std::size_t characters = 0;
+        while (to < text.size() && text[to] != '\n' && text[to] != '\r'
+               && text.substr(to, ParagraphSeparator.size()) != ParagraphSeparator) {
+            if ((static_cast<unsigned char>(text[to]) & 0xC0) != 0x80 && characters++ == PreviewCharacters)
+                shown = to - from;
             ++to;
-        QString line = text.mid(from, std::min<qsizetype>(to - from, 1000));
+        }
+        QString line = DecodeUtf8(text.substr(from, characters > PreviewCharacters ? shown : to - from));
         for (QChar& c : line)
             if (c.category() == QChar::Other_Control)
                 c = u' ';
         lines << metrics.elidedText(line, Qt::ElideRight, PreviewWidth);
         if (to >= text.size())
             break;
-        from = to + (text[to] == u'\r' && to + 1 < text.size() && text[to + 1] == u'\n' ? 2 : 1);
+        const bool crlf = text[to] == '\r' && to + 1 < text.size() && text[to + 1] == '\n';
+        from = to + (text[to] == '\n' || text[to] == '\r' ? (crlf ? 2 : 1) : ParagraphSeparator.size());
     }
     return lines.join(u'\n');
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "text/TextModel.h"
 #include "boundary/TextBoundary.h"
+#include "boundary/Utf8Text.h"
 #include "conversions/Str.h"
 #include "tests/text/PlainText.h"
 
@@ -51,7 +52,7 @@ void CheckAgainstSplit(const TextModel& model, const QString& text)
 {
     const SplitText split = SplitLines(text);
     QCOMPARE(model.text(), text);
-    QCOMPARE(QByteArray::fromStdString(model.utf8()), text.toUtf8());
+    QCOMPARE(model.utf8(), EncodeUtf8(text));
     QCOMPARE(model.lineCount(), split.lines.size());
     qsizetype offset = 0;
     for (qsizetype i = 0; i < split.lines.size(); ++i) {
@@ -80,6 +81,7 @@ private slots:
     void everyBreakAndCharacterComesBack();
     void utf8IsReadAsQtReadsIt_data();
     void utf8IsReadAsQtReadsIt();
+    void loneSurrogatesGoOutAsReplacementCharacters();
     void splitTextIsTakenAsJoinLinesReadsIt();
     void pointsAndOffsetsAreClamped();
     void passesSeeTheLinesAsTheFieldsLineList_data();
@@ -134,24 +136,41 @@ void TextModelTest::everyBreakAndCharacterComesBack()
     }
 }
 
-// Text taken as UTF-8 is read as QString::fromUtf8 reads it, malformed or not.
+// Text taken as UTF-8 is read as QString::fromUtf8 reads it, malformed or
+// not, except that a byte-order mark is the text's character wherever it is.
 void TextModelTest::utf8IsReadAsQtReadsIt_data()
 {
     QTest::addColumn<QByteArray>("utf8");
-    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF" "a\r\n");
-    QTest::newRow("a lead byte before a break") << QByteArray("a\xD0\nb\xE2\x80\r\n");
-    QTest::newRow("a stray continuation byte") << QByteArray("\x80\xD0\x96\xBF");
-    QTest::newRow("an encoded surrogate") << QByteArray("\xED\xA0\x80\xE2\x80\xA9" "x");
-    QTest::newRow("overlong") << QByteArray("\xC0\x8A\xE0\x80\x8A");
-    QTest::newRow("a break after a lead byte") << QByteArray("\xEF\xE2\x80\xA9\xF0\xEF\xB7\x90");
+    QTest::addColumn<QString>("leading"); // what QString::fromUtf8 drops
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF" "a\r\n") << u"\uFEFF"_s;
+    QTest::newRow("byte order mark in a Windows-1251 text") << QByteArray("\xEF\xBB\xBF" "\xD0\x96") << u"\uFEFF"_s;
+    QTest::newRow("byte order marks starting later lines")
+        << QByteArray("a\n\xEF\xBB\xBF" "b\r\n\xEF\xBB\xBF\xE4\xB8\xAD") << QString();
+    QTest::newRow("a lead byte before a break") << QByteArray("a\xD0\nb\xE2\x80\r\n") << QString();
+    QTest::newRow("a stray continuation byte") << QByteArray("\x80\xD0\x96\xBF") << QString();
+    QTest::newRow("an encoded surrogate") << QByteArray("\xED\xA0\x80\xE2\x80\xA9" "x") << QString();
+    QTest::newRow("overlong") << QByteArray("\xC0\x8A\xE0\x80\x8A") << QString();
+    QTest::newRow("a break after a lead byte") << QByteArray("\xEF\xE2\x80\xA9\xF0\xEF\xB7\x90") << QString();
+    QTest::newRow("malformed after a byte order mark") << QByteArray("\xEF\xBB\xBF\xC0") << u"\uFEFF"_s;
 }
 
 void TextModelTest::utf8IsReadAsQtReadsIt()
 {
     QFETCH(QByteArray, utf8);
+    QFETCH(QString, leading);
     TextModel model;
     model.setUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())));
-    CheckAgainstSplit(model, QString::fromUtf8(utf8));
+    CheckAgainstSplit(model, leading + QString::fromUtf8(utf8));
+    QCOMPARE(DecodeUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size()))), model.text());
+}
+
+// UTF-8 cannot hold a lone surrogate: it goes out marked as lost, never as
+// a question mark that reads as one of the text's own.
+void TextModelTest::loneSurrogatesGoOutAsReplacementCharacters()
+{
+    TextModel model;
+    model.setText(Units({0xD800, u'a', 0xDC00, u'\n', u'ж', 0xDBFF}));
+    QCOMPARE(model.utf8(), QByteArray("\xEF\xBF\xBD" "a" "\xEF\xBF\xBD\n\xD0\xB6\xEF\xBF\xBD"));
 }
 
 void TextModelTest::splitTextIsTakenAsJoinLinesReadsIt()

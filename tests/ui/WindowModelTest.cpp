@@ -18,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "app/Startup.h"
@@ -28,6 +29,7 @@
 #include "ui/RadioGroup.h"
 #include "ui/RecodeModes.h"
 #include "boundary/TextBoundary.h"
+#include "boundary/Utf8Text.h"
 #include "ui/Texts.h"
 #include "WindowTestSupport.h"
 
@@ -59,6 +61,14 @@ struct Clip {
 
     QString shown() const { return kind == ClipKind::Text ? text : QStringLiteral("<no text>"); }
 };
+
+// The window takes and gives the clipboard's text as UTF-8, which holds
+// every character but a lone surrogate: that one arrives as U+FFFD.
+QString ThroughUtf8(const QString& text)
+{
+    const QByteArray utf8 = EncodeUtf8(text);
+    return DecodeUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+}
 
 // The line list's count: an empty piece after a final break is no line.
 int CountLines(const SplitText& split)
@@ -413,7 +423,7 @@ private:
 
     void returned()
     {
-        clip_ = empty() ? Clip{} : Clip{ClipKind::Text, text()};
+        clip_ = empty() ? Clip{} : Clip{ClipKind::Text, ThroughUtf8(text())};
         unclaimed_ = false;
         allSelected_ = true;
     }
@@ -426,7 +436,7 @@ private:
             return false;
         }
         if (!empty() || !clip_.text.isEmpty())
-            edit(SplitLines(clip_.text));
+            edit(SplitLines(ThroughUtf8(clip_.text)));
         unclaimed_ = true;
         allSelected_ = false;
         return true;
