@@ -626,7 +626,6 @@ int main(int argc, char** argv)
     PrintTable(reporter);
     benchmark::Shutdown();
     Xvfb.reset();
-    Form->Memo1->clear();
-    Form->Unclaimed = false;
+    Form->N6->trigger(); // an empty field lets the window close without a question
     return 0;
 }

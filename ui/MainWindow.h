@@ -43,7 +43,7 @@ public:
     int RecodeMode() const;
 
     // The field holds taken or edited text not yet returned to the clipboard.
-    bool Unclaimed = false;
+    bool unclaimed() const { return Unclaimed; }
 
     Glyphmill::RadioGroup* RG1 = nullptr;
     QFrame* Panel1 = nullptr;
@@ -133,4 +133,7 @@ private:
     void commitDataRequest(QSessionManager& manager);
 
     TAboutBox* aboutBox_ = nullptr;
+    // Set by every command that takes or edits the field's text, cleared by
+    // those that return it or empty the field; closing asks while it is set.
+    bool Unclaimed = false;
 };

@@ -67,7 +67,7 @@ private slots:
 
     void cleanup()
     {
-        form->Unclaimed = false;
+        form->N6->trigger(); // an empty field lets the window close without a question
         program = {};
         form = nullptr;
     }

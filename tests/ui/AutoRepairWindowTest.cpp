@@ -88,8 +88,7 @@ private slots:
         // A dialog a test ran may have taken the activation.
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
-        form->Memo1->clear();
-        form->Unclaimed = false;
+        form->N6->trigger(); // an empty field, nothing unclaimed
         form->RG1->item(0)->setChecked(true);
         SetClipboard(ClipKind::Nothing);
     }
@@ -126,7 +125,7 @@ private slots:
         QCOMPARE(form->Memo1->text(), field);
         QCOMPARE(ClipboardHasMark(), !returned);
         QCOMPARE(ClipboardText(), returned ? field : (taken.isEmpty() ? ClipboardText() : taken));
-        QVERIFY(!form->Unclaimed);
+        QVERIFY(!form->unclaimed());
         if (!bar.isEmpty())
             QCOMPARE(status(), bar);
         else

@@ -84,7 +84,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        form->Unclaimed = false;
+        form->N6->trigger(); // an empty field lets the window close without a question
         program = {};
     }
 
@@ -104,7 +104,8 @@ private slots:
         const QString text = BigText();
         fillField(text);
         const int lines = form->Memo1->lineCount();
-        form->Unclaimed = false;
+        form->Clipboard3->trigger(); // returned: the pass must claim the field again
+        QVERIFY(!form->unclaimed());
 
         form->findChild<QAction*>(command)->trigger();
         const QString passed = form->Memo1->text();
@@ -115,7 +116,7 @@ private slots:
         // Every line keeps its own break, and the breaks keep their places.
         QCOMPARE(passed.count(QLatin1Char('\r')), text.count(QLatin1Char('\r')));
         QCOMPARE(passed.count(QLatin1Char('\n')), text.count(QLatin1Char('\n')));
-        QVERIFY(form->Unclaimed);
+        QVERIFY(form->unclaimed());
 
         form->Memo1->undo();
         QCOMPARE(form->Memo1->text(), text);

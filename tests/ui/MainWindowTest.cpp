@@ -45,12 +45,18 @@ class MainWindowTest : public QObject {
     Program program;
     TForm1* form = nullptr;
 
-    // Fills the field as if the user had typed text, with Unclaimed as given.
+    // Fills the field as the user would: pasting text, one more character
+    // and a Backspace leave it unclaimed (as edits do, also on an empty
+    // field), and F7 then claims it where unclaimed is false.
     void fillField(const QString& text, bool unclaimed)
     {
         form->Memo1->clear();
-        form->Memo1->pasteText(text);
-        form->Unclaimed = unclaimed;
+        form->Memo1->pasteText(text + u'x');
+        QTest::keyClick(form->Memo1, Qt::Key_Backspace);
+        QCOMPARE(form->Memo1->text(), text);
+        QVERIFY(form->unclaimed());
+        if (!unclaimed)
+            form->Clipboard3->trigger();
     }
 
 private slots:
@@ -65,7 +71,7 @@ private slots:
 
     void cleanup()
     {
-        form->Unclaimed = false; // let the window close without a question
+        form->N6->trigger(); // an empty field lets the window close without a question
         program = {};
         form = nullptr;
     }
@@ -80,7 +86,7 @@ private slots:
         QCOMPARE(form->RG1->item(0)->text(), Utf8("KOI8-R  ->  Windows"));
         QCOMPARE(form->Memo1->text(), QString());
         QCOMPARE(form->Memo1->lineCount(), 0);
-        QVERIFY(!form->Unclaimed);
+        QVERIFY(!form->unclaimed());
         QVERIFY(program.AboutBox != nullptr);
         QVERIFY(!program.AboutBox->isVisible());
         QCOMPARE(form->centralWidget()->size(), QSize(660, 432));
@@ -184,7 +190,7 @@ private slots:
         QCOMPARE(form->windowIconText(), Utf8(RecodeModes[size_t(mode)].title));
         // Choosing converts nothing and claims nothing.
         QCOMPARE(form->Memo1->text(), QStringLiteral("text"));
-        QVERIFY(!form->Unclaimed);
+        QVERIFY(!form->unclaimed());
     }
 
     void modeZeroCaptionOnlyAfterAnotherMode()
@@ -329,7 +335,7 @@ private slots:
         if (command != QLatin1String("SpeedButton1"))
             QCOMPARE(form->Memo1->text(), field);
         QCOMPARE(ClipboardText(), clipboard);
-        QCOMPARE(form->Unclaimed, unclaimed);
+        QCOMPARE(form->unclaimed(), unclaimed);
     }
 
     void returnSelectsTheWholeText()
@@ -349,19 +355,19 @@ private slots:
         SetClipboard(ClipKind::Text, koi);
         QTest::keyClick(form->Memo1, Qt::Key_F8);
         QCOMPARE(form->Memo1->text(), Russian);
-        QVERIFY(form->Unclaimed);
+        QVERIFY(form->unclaimed());
         QTest::keyClick(form->Memo1, Qt::Key_F7);
         QCOMPARE(ClipboardText(), Russian);
-        QVERIFY(!form->Unclaimed);
+        QVERIFY(!form->unclaimed());
         // F8 then F7 leaves what F5 alone leaves.
         SetClipboard(ClipKind::Text, koi);
         QTest::keyClick(form->Memo1, Qt::Key_F5);
         QCOMPARE(form->Memo1->text(), Russian);
         QCOMPARE(ClipboardText(), Russian);
-        QVERIFY(!form->Unclaimed);
+        QVERIFY(!form->unclaimed());
         QTest::keyClick(form->Memo1, Qt::Key_F4);
         QCOMPARE(form->Memo1->text(), Through(Str::KoiToWin, Russian));
-        QVERIFY(form->Unclaimed);
+        QVERIFY(form->unclaimed());
     }
 
     void recodeOnAnEmptyFieldKeepsUnclaimed_data()
@@ -378,10 +384,10 @@ private slots:
     {
         QFETCH(QString, command);
         QFETCH(bool, unclaimed);
-        form->Unclaimed = unclaimed;
+        fillField(QString(), unclaimed);
         form->findChild<QAction*>(command)->trigger();
         QCOMPARE(form->Memo1->text(), QString());
-        QCOMPARE(form->Unclaimed, unclaimed);
+        QCOMPARE(form->unclaimed(), unclaimed);
     }
 
     void passOverEmptyLinesStillClaimsTheField()
@@ -389,7 +395,7 @@ private slots:
         fillField(QStringLiteral("\n"), false); // one empty line
         QCOMPARE(form->Memo1->lineCount(), 1);
         form->KOI8RWINDOWS1->trigger();
-        QVERIFY(form->Unclaimed);
+        QVERIFY(form->unclaimed());
         QCOMPARE(form->Memo1->text(), QStringLiteral("\n"));
     }
 
@@ -481,7 +487,7 @@ private slots:
             expected += Utf8(line) + QLatin1Char('\n');
         QCOMPARE(form->Memo1->text(), expected);
         QCOMPARE(form->Memo1->lineCount(), 16);
-        QVERIFY(form->Unclaimed);
+        QVERIFY(form->unclaimed());
 
         // The help text's own exercise: encrypt, then decrypt, gives it back.
         form->N16->trigger();
@@ -560,7 +566,7 @@ private slots:
             QCOMPARE(answerer.defaultButton, QStringLiteral("OK"));
             QVERIFY(form->isVisible());
             QCOMPARE(form->Memo1->text(), text);
-            QVERIFY(form->Unclaimed);
+            QVERIFY(form->unclaimed());
         }
     }
 
@@ -584,7 +590,7 @@ private slots:
         QCOMPARE(form->close(), closes);
         QVERIFY(answerer.shown);
         QCOMPARE(form->isVisible(), !closes);
-        QCOMPARE(form->Unclaimed, true);
+        QCOMPARE(form->unclaimed(), true);
         QCOMPARE(ClipboardText(), QStringLiteral("taken"));
     }
 
@@ -592,9 +598,9 @@ private slots:
     {
         SetClipboard(ClipKind::Text, QStringLiteral("taken"));
         form->N2->trigger();
-        QVERIFY(!form->Unclaimed);
+        QVERIFY(!form->unclaimed());
         QTest::keyClick(form->Memo1, Qt::Key_X);
-        QVERIFY(form->Unclaimed);
+        QVERIFY(form->unclaimed());
         BoxAnswerer answerer(QStringLiteral("Cancel"));
         QVERIFY(!form->close());
         QVERIFY(answerer.shown);
@@ -619,7 +625,7 @@ private slots:
         });
         form->N7->trigger();
         QVERIFY(!program.AboutBox->isVisible());
-        QVERIFY(!form->Unclaimed);
+        QVERIFY(!form->unclaimed());
     }
 };
 

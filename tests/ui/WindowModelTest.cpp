@@ -347,7 +347,7 @@ public:
     ~Run()
     {
         if (form_ != nullptr)
-            form_->Unclaimed = false; // the last window closes without a question
+            form_->N6->trigger(); // the last window, emptied, closes without a question
     }
 
     // Does one random step; returns what went wrong, or an empty string.
@@ -691,8 +691,8 @@ private:
         const QString clip = ClipboardText();
         if (clip != clip_.shown())
             return QStringLiteral("clipboard \"%1\", model \"%2\"").arg(Visible(clip), Visible(clip_.shown()));
-        if (form_->Unclaimed != unclaimed_)
-            return QStringLiteral("Unclaimed %1, model %2").arg(form_->Unclaimed).arg(unclaimed_);
+        if (form_->unclaimed() != unclaimed_)
+            return QStringLiteral("Unclaimed %1, model %2").arg(form_->unclaimed()).arg(unclaimed_);
         if (form_->RecodeMode() != mode_)
             return QStringLiteral("mode %1, model %2").arg(form_->RecodeMode()).arg(mode_);
         return {};
@@ -811,7 +811,7 @@ private slots:
                 QFAIL(qPrintable(QStringLiteral("no such step: ") + step));
         }
         QCOMPARE(memo.text(), field);
-        form.Unclaimed = false;
+        form.N6->trigger(); // emptied, the window closes without a question
     }
 };
 
