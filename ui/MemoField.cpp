@@ -27,15 +27,6 @@ MemoField::~MemoField()
     setModel(nullptr);
 }
 
-void MemoField::pasteText(const QString& text, const LinePass& pass, Str::BytePlaces places)
-{
-    if (!pass) {
-        insertPlainText(text);
-        return;
-    }
-    insertPlainText(PassText(text, pass, places));
-}
-
 void MemoField::takeText(std::string_view taken, const LinePass& pass, Str::BytePlaces places)
 {
     // Nothing taken into an empty field is no edit.

@@ -35,10 +35,8 @@ public:
     void runPass(const LinePass& pass, Str::BytePlaces places) { model_.runPass(pass, places); }
 
     // Inserts text at the caret, replacing the selection, keeping each of
-    // its line breaks. A pass, when given, first runs over the text's lines
-    // as a line list, so that they come into the field passed, in one edit.
-    void pasteText(const QString& text, const LinePass& pass = nullptr,
-                   Str::BytePlaces places = Str::BytePlaces::Moved);
+    // its line breaks, as one edit.
+    void pasteText(const QString& text) { insertPlainText(text); }
     // Puts taken UTF-8 text in place of the whole text and runs pass over
     // it: one command of two undo steps, so that the first undo brings back
     // the text exactly as it was taken and the second the text before it.

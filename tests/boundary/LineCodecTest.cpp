@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "boundary/LineCodec.h"
+#include "boundary/TextBoundary.h"
 #include "conversions/Str.h"
 
 #include <QTest>
 
+#include <stdexcept>
 #include <string>
 
 using namespace Glyphmill;
@@ -57,7 +59,29 @@ private slots:
     void foreignCharactersComeBackInOrder();
     void utf8PassIsTheUnicodePass_data();
     void utf8PassIsTheUnicodePass();
+    void passSeesTheLinesAndKeepsTheirBreaks();
 };
+
+// The pass sees the text's lines, not the empty piece after a final break;
+// the lines it keeps keep their breaks, and those it adds end in "\n".
+void LineCodecTest::passSeesTheLinesAndKeepsTheirBreaks()
+{
+    QCOMPARE(PassText(u"один\r\né два\rтри"_s,
+                      [](Str::TStrings& lines) {
+                          QCOMPARE(lines.count(), 3);
+                          lines.replace(1, lines.get(1) + "!");
+                          lines.append(EncodeCp1251(u"четыре", nullptr));
+                      }),
+             u"один\r\né два!\rтри\nчетыре\n"_s);
+    QCOMPARE(PassText(u"а\r\n"_s,
+                      [](Str::TStrings& lines) {
+                          QCOMPARE(lines.count(), 1);
+                          QVERIFY_THROWS_EXCEPTION(std::out_of_range, lines.get(1));
+                          lines.clear();
+                          lines.append("b");
+                      }),
+             u"b\n"_s);
+}
 
 void LineCodecTest::foreignCharactersComeBackInOrder_data()
 {

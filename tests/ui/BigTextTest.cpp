@@ -161,25 +161,6 @@ private slots:
         QCOMPARE((form->Memo1->undo(), form->Memo1->text()), taken);
     }
 
-    void pasteRunsAPassOverTheTextsLines()
-    {
-        form->Memo1->pasteText(QStringLiteral("один\r\né два\rтри"), [](Str::TStrings& lines) {
-            QCOMPARE(lines.count(), 3);
-            lines.replace(1, lines.get(1) + "!");
-            lines.append(EncodeCp1251(u"четыре", nullptr));
-        });
-        QCOMPARE(form->Memo1->text(), QStringLiteral("один\r\né два!\rтри\nчетыре\n"));
-
-        form->Memo1->clear();
-        form->Memo1->pasteText(QStringLiteral("а\r\n"), [](Str::TStrings& lines) {
-            QCOMPARE(lines.count(), 1); // the empty piece after the last break is no line
-            QVERIFY_THROWS_EXCEPTION(std::out_of_range, lines.get(1));
-            lines.clear();
-            lines.append("b");
-        });
-        QCOMPARE(form->Memo1->text(), QStringLiteral("b\n"));
-    }
-
     void encryptThenDecryptGivesABigTextBack()
     {
         fillField(BigText());
