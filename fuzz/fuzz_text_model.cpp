@@ -18,7 +18,9 @@
 // edit, per pass that changes a line, per line replaced outside a command;
 // typed text joins the open typing step; the lines replaced inside a command
 // join one step; the history budget is 0 or unbounded, so that past it
-// every command forgets the steps before the one before it.
+// every command forgets the steps before the one before it. A snapshot of
+// a stretch is taken after every operation; at the end each still reads as
+// the stretch did then, whatever the model did after it.
 #include "boundary/LineCodec.h"
 #include "boundary/Utf8Text.h"
 #include "conversions/Str.h"
@@ -35,6 +37,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,6 +48,7 @@ using Glyphmill::LinePass;
 using Glyphmill::SplitText;
 using Glyphmill::TextModel;
 using Glyphmill::TextPoint;
+using Glyphmill::TextSnapshot;
 using Glyphmill::Testing::PlainText;
 using Str::BytePlaces;
 
@@ -231,6 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int depth = 0;
     std::uint64_t command = 0;
     std::uint64_t commands = 0;
+    std::vector<std::pair<TextSnapshot, QString>> snapshots;
 
     for (int operations = 0; operations < 64 && !in.empty(); ++operations) {
         switch (in.byte() % 12) {
@@ -336,6 +341,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         CheckModel(model, plain, history);
+        const qsizetype lines = model.lineCount();
+        const TextPoint from{lines / 3, 1};
+        const TextPoint to{lines - 1 - lines / 3, qsizetype(operations)};
+        snapshots.emplace_back(model.snapshot(from, to), model.text(from, to));
     }
+    for (std::size_t i = 0; i < snapshots.size(); ++i)
+        Fuzz::Check(snapshots[i].first.text() == snapshots[i].second, "a snapshot keeps its stretch", i);
     return 0;
 }

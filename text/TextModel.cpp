@@ -82,6 +82,25 @@ void AddJoined(PageBuilder& builder, const LineSlice& head, QStringView middle, 
     builder.add(QStringView(line), br);
 }
 
+// Appends `lines` lines to out from line k of the page at `page` on, with
+// the breaks between them: the first from column `from`, the last up to
+// column `to`.
+template <typename PageIt>
+void AppendLines(PageIt page, qsizetype k, qsizetype lines, qsizetype from, qsizetype to, QString& out)
+{
+    for (qsizetype i = 0; i < lines; ++i, ++k) {
+        while (k >= (*page)->count()) {
+            k -= (*page)->count();
+            ++page;
+        }
+        const Page& p = **page;
+        const bool last = i + 1 == lines;
+        p.appendText(k, i == 0 ? from : 0, last ? to : p.lineLength(k), out);
+        if (!last)
+            out += LineBreakText(p.lineBreak(k));
+    }
+}
+
 } // namespace
 
 struct TextModel::Impl {
@@ -679,14 +698,9 @@ QString TextModel::text(TextPoint from, TextPoint to) const
 {
     const TextPoint a = std::min(clamp(from), clamp(to));
     const TextPoint b = std::max(clamp(from), clamp(to));
+    const auto [p, k] = d_->locate(a.line);
     QString out;
-    for (qsizetype i = a.line; i <= b.line; ++i) {
-        qsizetype k = 0;
-        const Page& page = d_->pageOf(i, &k);
-        page.appendText(k, i == a.line ? a.column : 0, i == b.line ? b.column : page.lineLength(k), out);
-        if (i < b.line)
-            out += LineBreakText(page.lineBreak(k));
-    }
+    AppendLines(d_->pages.cbegin() + qsizetype(p), k, b.line - a.line + 1, a.column, b.column, out);
     return out;
 }
 
@@ -986,6 +1000,35 @@ qsizetype TextModel::historySize() const
 quint64 TextModel::revision() const
 {
     return d_->revision;
+}
+
+TextSnapshot TextModel::snapshot(TextPoint from, TextPoint to) const
+{
+    const TextPoint a = std::min(clamp(from), clamp(to));
+    const TextPoint b = std::max(clamp(from), clamp(to));
+    const std::size_t last = d_->locate(b.line).first;
+    const auto [first, k] = d_->locate(a.line);
+    TextSnapshot kept;
+    kept.pages_.reserve(last - first + 1);
+    for (std::size_t p = first; p <= last; ++p) {
+        // A page that the open step still changes in place is copied; a
+        // sealed one is shared, as the history shares it.
+        const PagePtr& page = d_->pages[p];
+        kept.pages_.push_back(page->owner != 0 ? std::make_shared<const Page>(*page) : page);
+    }
+    kept.firstLine_ = k;
+    kept.lines_ = b.line - a.line + 1;
+    kept.from_ = a.column;
+    kept.to_ = b.column;
+    return kept;
+}
+
+QString TextSnapshot::text() const
+{
+    QString out;
+    if (!pages_.empty())
+        AppendLines(pages_.cbegin(), firstLine_, lines_, from_, to_, out);
+    return out;
 }
 
 } // namespace Glyphmill

@@ -14,12 +14,17 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "boundary/LineBreaks.h"
 #include "boundary/LineCodec.h"
 #include "conversions/LineList.h"
 
 namespace Glyphmill {
+
+namespace TextPages {
+struct Page;
+}
 
 // A place in the text: a line, and a column in it counted in UTF-16 code
 // units. The column may equal the line's length (the end of the line).
@@ -40,6 +45,25 @@ struct TextPoint {
 enum class EditKind {
     Step,   // an undo step of its own (or part of the open command)
     Typing, // typed text: joins the previous typing step while the user types on
+};
+
+// A stretch of the text as it was when taken, for as long as it is kept. It
+// holds the pages the stretch lies in, which the model never changes once
+// the history may share them: an edit, a pass, undo and redo replace them.
+// So taking one costs a pointer per page however long the stretch, and
+// whatever is done to the text later leaves the stretch as it was.
+class TextSnapshot {
+public:
+    // The stretch with the breaks it spans; empty for a default one.
+    QString text() const;
+
+private:
+    friend class TextModel;
+    std::vector<std::shared_ptr<const TextPages::Page>> pages_;
+    qsizetype firstLine_ = 0; // in the first page
+    qsizetype lines_ = 0;
+    qsizetype from_ = 0;      // the column in the first line
+    qsizetype to_ = 0;        // the column in the last line
 };
 
 class TextModel final : public QObject {
@@ -72,6 +96,8 @@ public:
     QString text() const;
     // The text between two points, with the breaks it spans.
     QString text(TextPoint from, TextPoint to) const;
+    // The same stretch kept for later, without its text being built.
+    TextSnapshot snapshot(TextPoint from, TextPoint to) const;
     // The whole text as UTF-8, built in one pass over the lines; lone
     // surrogates become U+FFFD (EncodeUtf8), as UTF-8 cannot hold them.
     QByteArray utf8() const;

@@ -47,22 +47,14 @@ bool ContainsBreak(QStringView text)
 
 } // namespace
 
-// The X11 primary selection of a huge selection: the text is built when
-// another program asks for it, as long as the text is what was selected;
-// the view builds it before it edits the text itself.
+// The X11 primary selection of a huge selection: the lines as they were
+// when selected, kept at the cost of a pointer per page and made into text
+// only when another program asks for it, however the text is edited, passed
+// or undone meanwhile. Keeping the text itself would build all of it on the
+// first key typed after the selection.
 class PromisedSelection final : public QMimeData {
 public:
-    PromisedSelection(TextModel& model, TextPoint from, TextPoint to)
-        : model_(&model), from_(from), to_(to), revision_(model.revision())
-    {
-    }
-
-    void keep()
-    {
-        if (!kept_ && model_ && model_->revision() == revision_)
-            text_ = model_->text(from_, to_);
-        kept_ = true;
-    }
+    explicit PromisedSelection(TextSnapshot selected) : selected_(std::move(selected)) {}
 
     QStringList formats() const override { return {QStringLiteral("text/plain")}; }
     bool hasFormat(const QString& mimeType) const override { return mimeType == QLatin1String("text/plain"); }
@@ -70,22 +62,11 @@ public:
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType) const override
     {
-        if (mimeType != QLatin1String("text/plain"))
-            return {};
-        if (kept_)
-            return text_;
-        if (model_ && model_->revision() == revision_)
-            return model_->text(from_, to_);
-        return {};
+        return mimeType == QLatin1String("text/plain") ? QVariant(selected_.text()) : QVariant();
     }
 
 private:
-    QPointer<TextModel> model_;
-    TextPoint from_;
-    TextPoint to_;
-    quint64 revision_;
-    bool kept_ = false;
-    QString text_;
+    TextSnapshot selected_;
 };
 
 TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
@@ -644,8 +625,6 @@ void TextView::replace(TextPoint from, TextPoint to, QStringView text, EditKind 
         return;
     if (to < from)
         std::swap(from, to);
-    if (promised_)
-        promised_->keep();
     if (from.line == to.line && !ContainsBreak(text))
         lineEdit_ = LineEdit{from.line, from.column, to.column - from.column, text.size()};
     if (QAccessible::isActive() && from != to) {
@@ -744,12 +723,10 @@ void TextView::updatePrimarySelection()
     if (!model_ || !hasSelection() || !clipboard->supportsSelection())
         return;
     const qsizetype size = model_->offsetOf(selectionEnd()) - model_->offsetOf(selectionStart());
-    if (size > EagerSelection) {
-        promised_ = new PromisedSelection(*model_, selectionStart(), selectionEnd());
-        clipboard->setMimeData(promised_, QClipboard::Selection);
-    } else {
-        clipboard->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
-    }
+    clipboard->setMimeData(size > EagerSelection
+                               ? new PromisedSelection(model_->snapshot(selectionStart(), selectionEnd()))
+                               : createMimeDataFromSelection(),
+                           QClipboard::Selection);
 }
 
 void TextView::insertFromClipboardSelection()

@@ -24,8 +24,6 @@ class QMimeData;
 
 namespace Glyphmill {
 
-class PromisedSelection;
-
 class TextView : public QAbstractScrollArea {
     Q_OBJECT
     Q_PROPERTY(QString placeholderText READ placeholderText WRITE setPlaceholderText)
@@ -187,9 +185,6 @@ private:
     QString placeholder_;
     bool tabChangesFocus_ = false;
 
-    // The huge selection last offered as the X11 primary selection, while
-    // the clipboard holds it.
-    QPointer<PromisedSelection> promised_;
     QBasicTimer blinkTimer_;
     bool caretShown_ = true;
     QBasicTimer scrollTimer_; // scrolls while a drag is past the viewport's edge

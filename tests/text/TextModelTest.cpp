@@ -8,8 +8,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace Glyphmill;
 using namespace Qt::StringLiterals;
@@ -89,6 +92,7 @@ private slots:
     void replaceSplitsAndJoinsLines_data();
     void replaceSplitsAndJoinsLines();
     void textBetweenPointsKeepsItsBreaks();
+    void snapshotKeepsTheStretchAsItWas();
     void undoAndRedoStepByStep();
     void takeThenPassIsUndoneOneStepAtATime();
     void typingJoinsOneStepUntilClosed();
@@ -348,6 +352,49 @@ void TextModelTest::textBetweenPointsKeepsItsBreaks()
     QCOMPARE(model.text({2, 1}, {0, 2}), u"ин\r\nдва\rт"_s);
     QCOMPARE(model.text({1, 1}, {1, 2}), u"в"_s);
     QCOMPARE(model.text({0, 0}, model.end()), model.text());
+}
+
+// A snapshot shares the pages of its stretch. Those the open typing step
+// still changes in place must not be shared: typing on in a long line, and
+// in a page of short ones, changes its page without a copy.
+void TextModelTest::snapshotKeepsTheStretchAsItWas()
+{
+    TextModel model;
+    model.setText(ManyLines());
+    QCOMPARE(TextSnapshot().text(), QString());
+    TextPoint inLong = model.replace({700, 50}, {700, 50}, u"ы"_s, EditKind::Typing);
+    const TextPoint inShort = model.replace({1000, 3}, {1000, 3}, u"😀"_s, EditKind::Typing);
+    const std::pair<TextPoint, TextPoint> stretches[] = {
+        {{700, 10}, {700, 15000}},   // within one long line
+        {{999, 2}, {1001, 4}},       // a few short lines on one page
+        {{2, 4}, {2500, 5}},         // many pages, long lines among them
+        {{2500, 5}, {2, 4}},         // the same, backwards
+        {{-5, 0}, {9999, 9999}},     // clamped: the whole text
+        {{1000, 3}, {1000, 3}},      // empty
+    };
+    std::vector<std::pair<TextSnapshot, QString>> kept;
+    for (const auto& [from, to] : stretches)
+        kept.emplace_back(model.snapshot(from, to), model.text(from, to));
+    QCOMPARE(kept[4].second, model.text());
+
+    inLong = model.replace(inLong, inLong, u"ю"_s, EditKind::Typing);
+    model.replace({inLong.line, inLong.column - 30}, inLong, QString(), EditKind::Typing);
+    model.replace(inShort, inShort, u"й"_s, EditKind::Typing);
+    const QString typed = model.text();
+    const auto unchanged = [&] {
+        return std::all_of(kept.begin(), kept.end(), [](const auto& k) { return k.first.text() == k.second; });
+    };
+    QVERIFY(unchanged());
+    model.undo(); // all the typing, before the snapshots and after them, is one step
+    QCOMPARE(model.text(), ManyLines());
+    model.redo();
+    model.runPass(KoiToWin);
+    model.setText(u"другой текст"_s);
+    QVERIFY(unchanged());
+    model.undo();
+    model.undo();
+    QCOMPARE(model.text(), typed);
+    QVERIFY(unchanged());
 }
 
 void TextModelTest::undoAndRedoStepByStep()
