@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "boundary/LineCodec.h"
-#include "boundary/TextRoom.h"
+#include "conversions/TextRoom.h"
 #include "cli/Files.h"
 #include "conversions/Cipher.h"
 #include "ui/RecodeModes.h"

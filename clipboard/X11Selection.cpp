@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "clipboard/X11Selection.h"
+#include "conversions/TextRoom.h"
 
 #include <xcb/xcb.h>
 
@@ -247,6 +248,7 @@ public:
                 failure_ = ReadFailure::Refused;
                 return false;
             }
+            bytes.clear();
             if (!readProperty(type, bytes))
                 return false;
             // An empty text is a property of length zero; an answer that
@@ -300,11 +302,11 @@ private:
         }
     }
 
-    // Reads and deletes our property whole, in pieces the server allows.
+    // Reads and deletes our property whole, in pieces the server allows,
+    // appending its value to bytes.
     bool readProperty(xcb_atom_t& type, std::string& bytes)
     {
         constexpr uint32_t piece = 1u << 22; // 32-bit units: 16 MiB a request
-        bytes.clear();
         uint32_t offset = 0;
         for (;;) {
             const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
@@ -316,9 +318,17 @@ private:
             }
             type = reply->type;
             const int length = xcb_get_property_value_length(reply.get());
-            if (bytes.size() + std::size_t(length) > options_.maxBytes) {
+            // The first reply tells the size of the whole value, which the
+            // server holds: room for it is made at once.
+            const std::size_t whole = std::size_t(length) + (offset == 0 ? reply->bytes_after : 0);
+            if (bytes.size() + whole > options_.maxBytes) {
                 failure_ = ReadFailure::TooBig;
                 return false;
+            }
+            if (bytes.capacity() - bytes.size() < whole) {
+                std::string room = RoomForText(bytes.size() + whole);
+                room.append(bytes);
+                bytes.swap(room);
             }
             bytes.append(static_cast<const char*>(xcb_get_property_value(reply.get())), std::size_t(length));
             if (reply->bytes_after == 0 || length == 0)
@@ -333,11 +343,16 @@ private:
 
     // After an INCR answer, deleting the property (done) asks for the first
     // piece; each new value is the next piece, and an empty one ends it.
-    // The size in the INCR header is only a lower bound, and may be false:
-    // nothing is reserved for it.
+    // The pieces are appended where they end up. The size in the INCR header
+    // is only a lower bound, and may be false: room is made for it up to
+    // MostRoomAhead, memory that the system only gives as it is written.
     bool readIncrementally(std::string& bytes)
     {
-        bytes.clear();
+        constexpr std::size_t MostRoomAhead = std::size_t{256} << 20;
+        std::uint32_t claimed = 0;
+        if (bytes.size() >= sizeof claimed)
+            std::memcpy(&claimed, bytes.data(), sizeof claimed);
+        bytes = RoomForText(std::min({std::size_t{claimed}, options_.maxBytes, MostRoomAhead}));
         for (;;) {
             std::unique_ptr<xcb_generic_event_t, FreeDeleter<xcb_generic_event_t>> event(next());
             if (!event)
@@ -348,16 +363,11 @@ private:
             if (notify->window != c_.window() || notify->atom != property_ || notify->state != XCB_PROPERTY_NEW_VALUE)
                 continue;
             xcb_atom_t type = XCB_NONE;
-            std::string piece;
-            if (!readProperty(type, piece))
+            const std::size_t before = bytes.size();
+            if (!readProperty(type, bytes))
                 return false;
-            if (piece.empty())
+            if (bytes.size() == before)
                 return true;
-            if (bytes.size() + piece.size() > options_.maxBytes) {
-                failure_ = ReadFailure::TooBig;
-                return false;
-            }
-            bytes += piece;
         }
     }
 

@@ -2,7 +2,7 @@
 #include "text/TextModel.h"
 
 #include "boundary/TextBoundary.h"
-#include "boundary/TextRoom.h"
+#include "conversions/TextRoom.h"
 #include "boundary/Utf8Text.h"
 #include "text/Pages.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "boundary/TextRoom.h"
+#include "conversions/TextRoom.h"
 
 #include <cstdint>
 
