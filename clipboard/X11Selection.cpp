@@ -319,14 +319,16 @@ private:
             type = reply->type;
             const int length = xcb_get_property_value_length(reply.get());
             // The first reply tells the size of the whole value, which the
-            // server holds: room for it is made at once.
+            // server holds: room for it is made at once. Room for the pieces
+            // of an incremental transfer of no known size at least doubles,
+            // so that each byte is moved a bounded number of times.
             const std::size_t whole = std::size_t(length) + (offset == 0 ? reply->bytes_after : 0);
             if (bytes.size() + whole > options_.maxBytes) {
                 failure_ = ReadFailure::TooBig;
                 return false;
             }
             if (bytes.capacity() - bytes.size() < whole) {
-                std::string room = RoomForText(bytes.size() + whole);
+                std::string room = RoomForText(std::max(bytes.size() + whole, 2 * bytes.capacity()));
                 room.append(bytes);
                 bytes.swap(room);
             }
