@@ -64,7 +64,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+    echo "FAIL: $*" >&2
+    if [[ -s ${work:-}/program.log ]]; then
+        echo "the program's output:" >&2
+        tail -n 20 "$work/program.log" >&2
+    fi
+    exit 1
+}
 
 # until_ok SECONDS CMD...: runs CMD every 0.1 s until it succeeds or time is up.
 until_ok() {
