@@ -119,17 +119,28 @@ until_ok 10 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=:$(cat "$work/display") QT_QPA_PLATFORM=xcb
 
 # Starts a fresh program; $app is its process, $window its main window.
+# Now and then, after a big transfer, the X server turns a new connection
+# away and the program ends at once, saying it has no display: that start is
+# not what is measured, and is tried again, twice at most.
 start_program() {
-    "$program" >>"$work/program.log" 2>&1 &
-    app=$!
-    pids+=("$app")
-    window=""
-    for _ in $(seq 150); do
-        window=$(xdotool search --all --onlyvisible --pid "$app" --name 'Clipboard' 2>/dev/null | head -n 1 || true)
+    local attempt
+    for attempt in 1 2 3; do
+        "$program" >>"$work/program.log" 2>&1 &
+        app=$!
+        pids+=("$app")
+        window=""
+        for _ in $(seq 150); do
+            window=$(xdotool search --all --onlyvisible --pid "$app" --name 'Clipboard' 2>/dev/null | head -n 1 || true)
+            [[ -n $window ]] && break
+            kill -0 "$app" 2>/dev/null || break
+            sleep 0.1
+        done
         [[ -n $window ]] && break
-        sleep 0.1
+        kill -0 "$app" 2>/dev/null && fail "the main window did not appear"
+        echo "the program ended at start (attempt $attempt): $(tail -n 1 "$work/program.log")" >&2
+        sleep 1
     done
-    [[ -n $window ]] || fail "the main window did not appear"
+    [[ -n $window ]] || fail "the program did not start"
     # Without a window manager the window has the keys only once given the focus.
     xdotool windowfocus --sync "$window"
 }
