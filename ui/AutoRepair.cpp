@@ -9,16 +9,6 @@
 #include "ui/Texts.h"
 
 namespace Glyphmill::AutoRepair {
-namespace {
-
-std::string ToUtf8(QStringView text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), std::size_t(bytes.size()));
-}
-
-} // namespace
-
 Repaired RepairText(std::string_view utf8)
 {
     Repair::Result r = Repair::RepairText(utf8);
@@ -58,7 +48,8 @@ bool LooksGarbled(QStringView text)
     // Never judge half of a surrogate pair.
     if (!judged.isEmpty() && judged.back().isHighSurrogate())
         judged.chop(1);
-    return !Repair::DecideChain(ToUtf8(judged)).empty();
+    const QByteArray utf8 = EncodeUtf8(judged);
+    return !Repair::DecideChain(std::string_view(utf8.constData(), std::size_t(utf8.size()))).empty();
 }
 
 bool LooksGarbled(std::string_view utf8)
