@@ -14,12 +14,22 @@ constexpr double CostUnit = 1.0 / 8; // the tables count cost in eighths of a na
 
 // Costs the training text cannot teach, in eighths of a nat, added to what
 // the tables give:
-// - a character of RareFlag: a Ukrainian or Belarusian letter enough to
-//   prefer Russian, too little to make a text in those languages look
-//   garbled; a no-break or thin space enough that a capital letter is not
-//   "repaired" into one;
+// - a character of RareFlag: a letter of another Cyrillic alphabet or a
+//   Latin letter with a mark enough to prefer Russian or plain Latin, too
+//   little to make a correct text in those languages look garbled; a
+//   no-break or thin space enough that a capital letter is not "repaired"
+//   into one;
 constexpr unsigned NearLetterCost = 24;
+constexpr unsigned FarLetterCost = 48; // one of FarNeighbours
 constexpr unsigned RareSpaceCost = 64;
+// - a letter of a short word in capitals at most this much: an
+//   abbreviation (НДФЛ, ГИБДД) strings its letters as no word does;
+constexpr unsigned AbbreviationLetterCost = 40;
+constexpr std::size_t AbbreviationLetters = 5;
+// - a Latin letter with a mark right after another: words of other
+//   languages hold one here and there, Russian shown as Windows-1252 is
+//   made of nothing else;
+constexpr unsigned MarkedRunCost = 24;
 // - a Latin letter right beside a Cyrillic one: words mix scripts only when
 //   they are garbled;
 constexpr unsigned MixedScriptCost = 48;
@@ -46,6 +56,11 @@ bool IsCyrillicLetter(unsigned c)
     return c > SpaceClass && c <= LastLetterClass;
 }
 
+bool IsFarNeighbour(char32_t point)
+{
+    return std::binary_search(FarNeighbours.begin(), FarNeighbours.end(), point);
+}
+
 constexpr bool SortedByPoint()
 {
     for (std::size_t i = 1; i < TypographicClasses.size(); ++i)
@@ -66,43 +81,135 @@ std::uint8_t InfoOf(char32_t point)
 
 } // namespace
 
-double Score(const std::u32string& text)
+namespace {
+
+// The case states of the tables, and two of our own, so that the case of a
+// word costs by its pattern and not by its length: in a word of capitals
+// (two so far) a further capital costs what a small letter costs after a
+// small one, and a small letter what a capital costs there; after such a
+// word the next is as likely in capitals again (a heading, a notice) as in
+// small letters (after an abbreviation).
+enum CaseState { NoLetter, Small, Capital, Sentence, InCapitals, AfterCapitals };
+
+unsigned CaseCostOf(CaseState state, bool capital)
 {
-    enum CaseState { NoLetter, Small, Capital, Sentence };
-    unsigned a = SpaceClass;
-    unsigned b = SpaceClass;
-    CaseState state = Sentence;
-    unsigned long cost = 0;
+    if (state == InCapitals)
+        return CaseCost[Small][!capital];
+    if (state == AfterCapitals)
+        return std::min(CaseCost[NoLetter][capital], CaseCost[Sentence][capital]);
+    return CaseCost[state][capital];
+}
+
+CaseState StateOf(Start start)
+{
+    switch (start) {
+    case Start::Sentence:
+        return Sentence;
+    case Start::AfterCapitals:
+        return AfterCapitals;
+    case Start::MidSentence:
+        break;
+    }
+    return NoLetter;
+}
+
+// Walks text through the case states, handing each character, its info
+// and the state before it to step.
+template <typename Step>
+Start Walk(const std::u32string& text, Start start, Step&& step)
+{
+    CaseState state = StateOf(start);
+    std::size_t capitals = 0; // capitals in a row just before
     for (const char32_t point : text) {
         if (point == Lost) {
-            a = b = SpaceClass;
+            step(point, std::uint8_t{SpaceClass}, NoLetter);
             state = NoLetter;
+            capitals = 0;
             continue;
         }
         const std::uint8_t info = InfoOf(point);
         const unsigned c = info & ClassMask;
-        cost += TrigramCost[(a * ClassCount + b) * ClassCount + c];
-        if ((IsCyrillicLetter(c) && b == LatinClass) || (c == LatinClass && IsCyrillicLetter(b)))
-            cost += MixedScriptCost;
+        step(point, info, state);
         if (IsCyrillicLetter(c) || c == LatinClass) {
             const bool capital = (info & CapitalFlag) != 0;
-            cost += CaseCost[state][capital];
-            state = capital ? Capital : Small;
-        } else if (c == EndClass || (state == Sentence && ((KeepsSentence >> c) & 1))) {
-            state = Sentence;
+            capitals = capital ? capitals + 1 : 0;
+            state = !capital ? Small : capitals >= 2 ? InCapitals : Capital;
         } else {
-            state = NoLetter;
+            if (c == EndClass || (state == Sentence && ((KeepsSentence >> c) & 1)))
+                state = Sentence;
+            else if (capitals >= 2 || state == AfterCapitals)
+                state = AfterCapitals;
+            else
+                state = NoLetter;
+            capitals = 0;
+        }
+    }
+    if (capitals >= 2 || state == AfterCapitals)
+        return Start::AfterCapitals;
+    return state == Sentence ? Start::Sentence : Start::MidSentence;
+}
+
+} // namespace
+
+double Score(const std::u32string& text, Start start)
+{
+    unsigned a = SpaceClass;
+    unsigned b = SpaceClass;
+    bool marked = false; // the character before is a Latin letter with a mark
+    unsigned long cost = 0;
+    // The letters of the word at hand are costed when it ends, to cost a
+    // short word in capitals as an abbreviation.
+    unsigned long word = 0;
+    std::size_t letters = 0;
+    bool capitals = true;
+    const auto endWord = [&] {
+        const bool abbreviation = capitals && letters >= 2 && letters <= AbbreviationLetters;
+        cost += abbreviation ? std::min<unsigned long>(word, AbbreviationLetterCost * letters) : word;
+        word = 0;
+        letters = 0;
+        capitals = true;
+    };
+    Walk(text, start, [&](char32_t point, std::uint8_t info, CaseState state) {
+        if (point == Lost) {
+            endWord();
+            a = b = SpaceClass;
+            marked = false;
+            return;
+        }
+        const unsigned c = info & ClassMask;
+        const bool letter = IsCyrillicLetter(c) || c == LatinClass;
+        if (!letter)
+            endWord();
+        (letter ? word : cost) += TrigramCost[(a * ClassCount + b) * ClassCount + c];
+        if ((IsCyrillicLetter(c) && b == LatinClass) || (c == LatinClass && IsCyrillicLetter(b)))
+            cost += MixedScriptCost;
+        if (letter) {
+            const bool capital = (info & CapitalFlag) != 0;
+            cost += CaseCostOf(state, capital);
+            ++letters;
+            capitals = capitals && capital;
         }
         if (c == OtherClass)
             cost += OtherCost;
         if (IsFarScript(point))
             cost += FarScriptCost;
-        if (info & RareFlag)
-            cost += c == SpaceClass ? RareSpaceCost : NearLetterCost;
+        const bool rare = (info & RareFlag) != 0;
+        if (rare)
+            cost += c == SpaceClass ? RareSpaceCost : IsFarNeighbour(point) ? FarLetterCost : NearLetterCost;
+        const bool markedNow = rare && c == LatinClass;
+        if (markedNow && marked)
+            cost += MarkedRunCost;
+        marked = markedNow;
         a = b;
         b = c;
-    }
+    });
+    endWord();
     return -static_cast<double>(cost) * CostUnit;
+}
+
+Start StartAfter(const std::u32string& text, Start start)
+{
+    return Walk(text, start, [](char32_t, std::uint8_t, CaseState) {});
 }
 
 } // namespace Glyphmill::Repair::detail

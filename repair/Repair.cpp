@@ -23,10 +23,18 @@ constexpr double StepCost = 4.0;
 // a text is cut into parts only where the evidence is clear.
 constexpr double SwitchCost = 12.0;
 // Each character that a repair could not rebuild costs this much.
+// The first in a piece costs less, so that a letter that lost a byte and
+// stands apart (Р and a no-break space turned into a space: "Р абота")
+// goes with the garbled text around it; a correct word that a wrong chain
+// would lose several letters of still costs enough to keep it.
 constexpr double LostCost = 24.0;
+constexpr double FirstLostCost = 8.0;
 // A chain that loses more than 2 + 1/8 of the characters is no repair.
 constexpr std::size_t LostAllowance = 2;
 constexpr std::size_t LostShare = 8;
+// A chain that loses characters must rebuild at least this many characters
+// outside ASCII for each.
+constexpr std::size_t RebuiltPerLost = 2;
 
 // A text with fewer characters outside ASCII than this is left as it is: one
 // character alone is no evidence of a garbling.
@@ -145,11 +153,76 @@ const std::u32string* ApplyChain(std::size_t k, const std::u32string& in, std::s
 
 using Scores = std::array<double, ChainCount>;
 
-// The model's score of every chain's result for one piece, without the cost
-// of the steps; Impossible where the chain does not apply.
-void ScorePiece(const std::u32string& in, Scores& scores, Scratch& scratch)
+// What a chain's result for a piece rebuilt, for judging a part repaired
+// with one chain as a whole.
+struct Evidence {
+    std::uint16_t rebuilt = 0; // characters outside ASCII, but for U+FFFD
+    std::uint16_t lost = 0;    // characters that could not be rebuilt
+    bool letter = false;       // a Russian letter where the piece had another character
+};
+using Evidences = std::array<Evidence, ChainCount>;
+
+// A letter in small case, for comparing texts without their case: Russian
+// and Latin letters, with those of Latin-1.
+char32_t Folded(char32_t c)
 {
-    scores[0] = detail::Score(in);
+    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x410 && c <= 0x42F))
+        return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 0x50;
+    return c;
+}
+
+// Whether b differs from a in more than one letter, and only in letter
+// case. One letter alone may be a garbled capital: я for Я, say.
+bool OnlyCaseChanged(const std::u32string& a, const std::u32string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Folded(a[i]) != Folded(b[i]))
+            return false;
+        changed += a[i] != b[i];
+    }
+    return changed > 1;
+}
+
+bool IsRussianLetter(char32_t c)
+{
+    return (c >= 0x410 && c <= 0x44F) || c == 0x401 || c == 0x451;
+}
+
+Evidence EvidenceOf(const std::u32string& in, const std::u32string& out, std::size_t lost)
+{
+    Evidence evidence;
+    evidence.lost = static_cast<std::uint16_t>(lost);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const char32_t c = out[i];
+        evidence.rebuilt += c >= 0x80 && c != detail::Replacement;
+        evidence.letter = evidence.letter || (IsRussianLetter(c) && (i >= in.size() || in[i] != c));
+    }
+    return evidence;
+}
+
+// The score of a chain's result, or Impossible where the result is no
+// repair: one that differs from the piece only in letter case (a text in
+// capitals is not garbled small letters).
+double ScoreResult(const std::u32string& in, const std::u32string& out, std::size_t lost, detail::Start start)
+{
+    if (OnlyCaseChanged(in, out))
+        return Impossible;
+    const double lostCost = lost == 0 ? 0 : FirstLostCost + LostCost * static_cast<double>(lost - 1);
+    return detail::Score(out, start) - lostCost;
+}
+
+// The model's score of every chain's result for one piece, without the cost
+// of the steps, and what each rebuilt; Impossible where the chain does not
+// apply.
+void ScorePiece(const std::u32string& in, detail::Start start, Scores& scores, Evidences& evidences, Scratch& scratch)
+{
+    scores[0] = detail::Score(in, start);
+    evidences = Evidences{};
     const std::size_t maxLost = LostLimit(in.size());
     for (std::size_t p = 0; p < PairCount; ++p) {
         double& once = scores[1 + 2 * p];
@@ -158,19 +231,22 @@ void ScorePiece(const std::u32string& in, Scores& scores, Scratch& scratch)
         std::size_t lost = 0;
         if (!UndoLayer(Pairs[p], in, scratch.once, lost, maxLost, scratch.units))
             continue;
-        once = detail::Score(scratch.once) - LostCost * static_cast<double>(lost);
+        once = ScoreResult(in, scratch.once, lost, start);
+        evidences[1 + 2 * p] = EvidenceOf(in, scratch.once, lost);
         if (!UndoLayer(Pairs[p], scratch.once, scratch.twice, lost, maxLost, scratch.units))
             continue;
-        twice = detail::Score(scratch.twice) - LostCost * static_cast<double>(lost);
+        twice = ScoreResult(in, scratch.twice, lost, start);
+        evidences[2 + 2 * p] = EvidenceOf(in, scratch.twice, lost);
     }
 }
 
-// A run of the input that is decided and repaired as one: a line, or a
-// part of a long line.
+// A run of the input that is decided and repaired as one: a word with the
+// spaces after it, a line break, or a part of a long word.
 struct Piece {
     std::size_t offset = 0;
     std::size_t size = 0;
     bool plain = true; // ASCII only: every chain leaves it as it is
+    detail::Start start = detail::Start::Sentence; // where it stands, for the case of its first letter
 };
 
 bool IsAscii(char c)
@@ -179,7 +255,10 @@ bool IsAscii(char c)
 }
 
 // Cuts text[first, last) into pieces; first and last must be where a
-// piece may start (see Align). Text is a string_view or a SampledText.
+// piece may start (see Align). Text is a string_view or a SampledText. A
+// piece ends after a line break, after the spaces that end a word, and in a
+// long word after an ASCII character: no encoding has a sequence running on
+// past any of them.
 template <typename Text>
 void CutPieces(const Text& text, std::size_t first, std::size_t last, std::vector<Piece>& pieces)
 {
@@ -188,7 +267,8 @@ void CutPieces(const Text& text, std::size_t first, std::size_t last, std::vecto
         const char c = text[i];
         piece.plain = piece.plain && IsAscii(c);
         const std::size_t size = i + 1 - piece.offset;
-        if (c == '\n' || (size >= PieceLimit && IsAscii(c))) {
+        const bool wordEnds = (c == ' ' || c == '\t') && (i + 1 == last || (text[i + 1] != ' ' && text[i + 1] != '\t'));
+        if (c == '\n' || wordEnds || (size >= PieceLimit && IsAscii(c))) {
             piece.size = size;
             pieces.push_back(piece);
             piece = Piece{i + 1, 0, true};
@@ -257,6 +337,7 @@ std::vector<Piece> Runs(std::string_view text)
 struct Evaluation {
     std::vector<Piece> pieces;   // the pieces that are not plain
     std::vector<Scores> scores;  // of each
+    std::vector<Evidences> evidences; // of each
     std::size_t foreign = 0;     // characters outside ASCII in them
 };
 
@@ -266,18 +347,52 @@ Evaluation Evaluate(const Text& text)
     Evaluation evaluation;
     Scratch scratch;
     std::u32string points;
-    for (const Piece& piece : DecidingPieces(text)) {
-        if (piece.plain)
-            continue;
+    std::size_t end = 0; // where the piece before ends
+    detail::Start start = detail::Start::Sentence;
+    for (Piece piece : DecidingPieces(text)) {
+        // A line starts a sentence; a sample, read from its middle, too.
+        if (piece.offset != end || (piece.offset > 0 && text[piece.offset - 1] == '\n'))
+            start = start == detail::Start::AfterCapitals ? start : detail::Start::Sentence;
+        end = piece.offset + piece.size;
+        piece.start = start;
         points.clear();
         detail::ReadUtf8(text.substr(piece.offset, piece.size), points);
+        start = detail::StartAfter(points, start);
+        if (piece.plain)
+            continue;
         evaluation.foreign += static_cast<std::size_t>(
             std::count_if(points.begin(), points.end(), [](char32_t c) { return c >= 0x80; }));
         evaluation.pieces.push_back(piece);
         evaluation.scores.emplace_back();
-        ScorePiece(points, evaluation.scores.back(), scratch);
+        evaluation.evidences.emplace_back();
+        ScorePiece(points, piece.start, evaluation.scores.back(), evaluation.evidences.back(), scratch);
     }
     return evaluation;
+}
+
+// Leaves as they are the parts of a path (runs of pieces with one chain)
+// whose repair is no repair as a whole: one that makes no Russian letter
+// (a sign of a correct text turned into another sign), or one that loses
+// characters where it rebuilds few (a correct word of another language read
+// as UTF-8 loses its letters with a mark; a garbled text rebuilds several
+// characters for each byte that the garbling itself lost).
+void Refuse(const Evaluation& evaluation, std::vector<std::size_t>& path)
+{
+    for (std::size_t first = 0; first < path.size();) {
+        const std::size_t k = path[first];
+        std::size_t last = first;
+        std::size_t rebuilt = 0, lost = 0;
+        bool letter = false;
+        for (; last < path.size() && path[last] == k; ++last) {
+            const Evidence& evidence = evaluation.evidences[last][k];
+            rebuilt += evidence.rebuilt;
+            lost += evidence.lost;
+            letter = letter || evidence.letter;
+        }
+        if (k != 0 && (!letter || rebuilt < RebuiltPerLost * lost))
+            std::fill(path.begin() + std::ptrdiff_t(first), path.begin() + std::ptrdiff_t(last), 0);
+        first = last;
+    }
 }
 
 double EntryCost(std::size_t k)
@@ -315,6 +430,7 @@ std::vector<std::size_t> BestPath(const Evaluation& evaluation)
         if (i > 0)
             k = from[i][k];
     }
+    Refuse(evaluation, path);
     return path;
 }
 
@@ -755,6 +871,17 @@ std::vector<Candidate> Candidates(std::string_view utf8, std::size_t n)
     const std::vector<Piece> runs = Runs(utf8);
     std::vector<Candidate> candidates;
     bool leaveTaken = false;
+    // The first is the repair itself, part by part, so that the best
+    // variant is always what the repair gives (but for a single place,
+    // which is "leave as is"); the others undo one chain throughout.
+    Result repair = n > 0 ? RepairText(utf8) : Result();
+    if (n > 1 || (n == 1 && !repair.changed())) {
+        const auto ranks = std::find_if(ranked.begin(), ranked.end(),
+                                        [&](const auto& entry) { return ChainOf(entry.second) == repair.chain; });
+        const double score = ranks != ranked.end() ? ranks->first : ranked.empty() ? 0 : ranked.front().first;
+        leaveTaken = !repair.changed();
+        candidates.push_back(Candidate{repair.chain, score, std::move(repair.text), repair.lost});
+    }
     for (const auto& [score, k] : ranked) {
         if (candidates.size() == n)
             break;

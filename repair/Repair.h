@@ -89,8 +89,9 @@ using Check = std::function<bool(std::size_t offset, std::string_view run)>;
 // nothing handed on, where check stops it.
 std::optional<Result> RepairText(std::string_view utf8, const Sink& sink, const Check& check);
 
-// The best n candidates for the text as a whole, best first; "leave as is"
-// is always among them.
+// The best n candidates for the text, best first: RepairText's repair,
+// then the text with one chain undone throughout; "leave as is" is always
+// among them.
 std::vector<Candidate> Candidates(std::string_view utf8, std::size_t n);
 
 // The chain that RepairText's first round undoes over most of the text,

@@ -40,12 +40,26 @@ OTHER = 43
 CLASS_COUNT = 44
 
 CAPITAL = 0x40   # flag: a capital letter
-RARE = 0x80      # flag: read as its class at an extra cost (a Ukrainian or
-                 # Belarusian letter as the Russian one nearest to it, a
+RARE = 0x80      # flag: read as its class at an extra cost (a letter of
+                 # another Cyrillic alphabet as the Russian one nearest to
+                 # it, a Latin letter with a mark as a Latin letter, a
                  # no-break or thin space as a space)
 
-# Ukrainian and Belarusian letters, each read as the Russian letter nearest to it.
-NEIGHBOURS = {"і": "и", "ї": "и", "є": "е", "ґ": "г", "ў": "у"}
+# The letters of the other Cyrillic alphabets, each read as the Russian
+# letter nearest to it, so that a correct text in one of those languages
+# reads as text and not as the signs that garbled text is made of:
+# Ukrainian and Belarusian, and those of Kazakh and its neighbours, which no
+# code page of a garbling holds. Letters with a mark over a Russian letter
+# (ӑ, ӧ, ѐ) are found by their decomposition and need no entry. The Serbian
+# and Macedonian letters (FAR_NEIGHBOURS) cost more: Russian in Windows-1251
+# shown as Mac Cyrillic or ISO-8859-5 is made of them.
+FAR_NEIGHBOURS = {"ђ": "д", "ј": "й", "љ": "л", "њ": "н", "ћ": "ч", "џ": "ц", "ѓ": "г", "ќ": "к", "ѕ": "з"}
+NEIGHBOURS = {
+    **FAR_NEIGHBOURS,
+    "і": "и", "ї": "и", "є": "е", "ґ": "г", "ў": "у",
+    "ә": "а", "ғ": "г", "қ": "к", "ң": "н", "ө": "о", "ұ": "у", "ү": "у", "һ": "х",
+    "ҷ": "ч", "ҳ": "х", "ӣ": "и", "ӯ": "у", "җ": "ж", "ҙ": "з", "ҫ": "с", "ӊ": "н", "ӏ": "и",
+}
 SAME = {"ё": "е"}
 SPACES = " \t\n\r"
 RARE_SPACES = "\u00a0\u2009\u202f"
@@ -71,8 +85,13 @@ def info(cp):
         return (LETTERS.index(low) + 1) | capital
     if low in NEIGHBOURS:
         return (LETTERS.index(NEIGHBOURS[low]) + 1) | capital | RARE
-    if "a" <= low <= "z":
+    base = unicodedata.normalize("NFD", low)[0]
+    if 0x0400 <= cp < 0x0500 and base != low and base in LETTERS:
+        return (LETTERS.index(base) + 1) | capital | RARE
+    if "a" <= low <= "z" and len(low) == 1:
         return LATIN | capital
+    if 0x00C0 <= cp < 0x0250 and unicodedata.category(ch) in ("Ll", "Lu"):
+        return LATIN | capital | RARE
     if "0" <= ch <= "9":
         return DIGIT
     for punctuation, signs in PUNCTUATION.items():
@@ -229,6 +248,10 @@ def main():
         cells = ", ".join(f"0x{info(cp):02X}" for cp in range(row, row + 16))
         out.write(f"    /* U+{row:04X} */ {cells},\n")
     out.write("};\n\n")
+    far = sorted(cp for c in FAR_NEIGHBOURS for cp in (ord(c), ord(c.upper())))
+    out.write("// The letters of RareFlag that cost more: Serbian and Macedonian ones.\n")
+    out.write(f"constexpr std::array<char32_t, {len(far)}> FarNeighbours = {{\n")
+    out.write("    " + ", ".join(f"0x{cp:04X}" for cp in far) + ",\n};\n\n")
     out.write("struct PointClass {\n    char32_t point;\n    std::uint8_t info;\n};\n\n")
     out.write("// The classes of the typographic signs above ClassTableEnd, by code point.\n")
     out.write(f"constexpr std::array<PointClass, {len(TYPOGRAPHIC)}> TypographicClasses = {{{{\n")

@@ -120,6 +120,20 @@ TEST(RepairLeaveAsIs, CorrectTextComesBackUnchanged)
         "Ёлка",
         "Ёлка и ёжик",
         "Японский: 日本語のテキスト, китайский: 中文.",
+        // Capitals, title case and abbreviations keep their case.
+        "ВНИМАНИЕ! ЛИФТ НЕ РАБОТАЕТ ДО ПОНЕДЕЛЬНИКА",
+        "ВНИМАНИЕ! ЛИФТ НЕ РАБОТАЕТ ДО ПОНЕДЕЛЬНИКА. ПРОСИМ ПРОЩЕНИЯ ЗА НЕУДОБСТВА, УПРАВЛЯЮЩАЯ КОМПАНИЯ",
+        "Договор Поставки Оборудования",
+        "Нужно подать декларацию 3-НДФЛ через личный кабинет ФНС.",
+        // Other languages, in Latin and Cyrillic letters.
+        "Übermorgen fahre ich nach München.",
+        "Ça va très bien, merci beaucoup.",
+        "Mañana iré a la playa con mis niños.",
+        "Our naïve approach took O(n²) time on large inputs.",
+        "Ђорђе и Јелена живе у Крагујевцу.",
+        "Здравейте, как сте? Благодаря, добре съм.",
+        "Сәлеметсіз бе! Қалайсыз? Рахмет, жақсы.",
+        "Η γρήγορη καφέ αλεπού πηδάει.",
         "я",
         "Ё",
         "№",
@@ -165,6 +179,33 @@ TEST(RepairParts, AMailIsRepairedPartByPart)
     ASSERT_EQ(reversed.parts.size(), 2u);
     EXPECT_EQ(Describe(reversed.parts[0].chain), Describe(koi));
     EXPECT_TRUE(reversed.parts[1].chain.empty());
+}
+
+// A line with a correct part and a garbled one: the garbled part is
+// repaired and the correct one kept, letter for letter.
+TEST(RepairParts, ACorrectPartOfALineIsKeptBesideAGarbledOne)
+{
+    const Chain koi = {{E::Windows1251, E::Koi8R}};
+    const struct {
+        std::string correct, original;
+        Chain chain;
+        bool correctFirst;
+    } cases[] = {
+        {"Тема: ", "Счёт на оплату", Utf8As1251, true},
+        {"Спасибо, получил.", "Добрый день! Высылаю документы. ", koi, false},
+        {"Ответ: ", "Отчёт за квартал готов", {{E::Windows1252, E::Windows1251}}, true},
+    };
+    for (const auto& c : cases) {
+        const std::string garbled = *Garble(c.original, c.chain);
+        const std::string text = c.correctFirst ? c.correct + garbled : garbled + c.correct;
+        SCOPED_TRACE(text);
+        const Result result = RepairText(text);
+        EXPECT_EQ(result.text, c.correctFirst ? c.correct + c.original : c.original + c.correct);
+        EXPECT_EQ(result.lost, 0u);
+        EXPECT_EQ(Describe(result.chain), Describe(c.chain));
+        ASSERT_EQ(result.parts.size(), 2u);
+        EXPECT_EQ(result.parts[c.correctFirst ? 0 : 1].chain.empty(), true);
+    }
 }
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
