@@ -20,7 +20,7 @@ constexpr double CostUnit = 1.0 / 8; // the tables count cost in eighths of a na
 //   no-break or thin space enough that a capital letter is not "repaired"
 //   into one;
 constexpr unsigned NearLetterCost = 24;
-constexpr unsigned FarLetterCost = 48; // one of FarNeighbours
+constexpr unsigned FarLetterCost = 64; // one of FarNeighbours
 constexpr unsigned RareSpaceCost = 64;
 // - a letter of a short word in capitals at most this much: an
 //   abbreviation (НДФЛ, ГИБДД) strings its letters as no word does;
@@ -33,6 +33,9 @@ constexpr unsigned MarkedRunCost = 24;
 // - a Latin letter right beside a Cyrillic one: words mix scripts only when
 //   they are garbled;
 constexpr unsigned MixedScriptCost = 48;
+// - a Cyrillic letter right after a sign (№, °, §, €): such a sign stands
+//   apart from words, a garbled letter does not;
+constexpr unsigned GluedSignCost = 48;
 // - a character of no class of its own: runs of them (box drawing, signs)
 //   are what garbled text is made of, and the training text has enough of
 //   them to make them look cheap;
@@ -183,6 +186,8 @@ double Score(const std::u32string& text, Start start)
         (letter ? word : cost) += TrigramCost[(a * ClassCount + b) * ClassCount + c];
         if ((IsCyrillicLetter(c) && b == LatinClass) || (c == LatinClass && IsCyrillicLetter(b)))
             cost += MixedScriptCost;
+        if (IsCyrillicLetter(c) && b == SignClass)
+            cost += GluedSignCost;
         if (letter) {
             const bool capital = (info & CapitalFlag) != 0;
             cost += CaseCostOf(state, capital);

@@ -14,6 +14,7 @@ constexpr unsigned SpaceClass = 0;
 constexpr unsigned LastLetterClass = 32;
 constexpr unsigned LatinClass = 33;
 constexpr unsigned EndClass = 35;
+constexpr unsigned SignClass = 42;
 constexpr unsigned OtherClass = 43;
 // The classes that keep the start of a sentence before its first letter.
 constexpr unsigned long long KeepsSentence = 1ull << 0 | 1ull << 37 | 1ull << 39 | 1ull << 41;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -40,16 +41,29 @@ constexpr std::size_t RebuiltPerLost = 2;
 // character alone is no evidence of a garbling.
 constexpr std::size_t MinEvidence = 2;
 
-// Texts up to WholeLimit bytes are decided from every line; longer ones from
-// their first SampleHead bytes and SampleWindows windows of SampleWindow bytes
-// spread over the rest, and repaired with one chain.
+// A quick judgement of a text as a whole (DecideChain, the order of
+// Candidates) reads texts up to WholeLimit bytes whole, longer ones from
+// their first SampleHead bytes and SampleWindows windows of SampleWindow
+// bytes spread over the rest. The repair itself reads every piece.
 constexpr std::size_t WholeLimit = 32 * 1024;
 constexpr std::size_t SampleHead = 16 * 1024;
 constexpr std::size_t SampleWindow = 4 * 1024;
 constexpr std::size_t SampleWindows = 3;
-// A line longer than this is cut into pieces after an ASCII character, where
+// A word longer than this is cut into pieces after an ASCII character, where
 // no encoding has a sequence running on.
 constexpr std::size_t PieceLimit = 4 * 1024;
+// A text is repaired in runs of about this many bytes.
+constexpr std::size_t RunSize = 1 << 20;
+// A piece of ordinary characters (see Ordinary) that, left as it is or
+// undone with the chains that the path before it follows, scores at least
+// this much for each character reads as Russian already: no other chain is
+// tried on it. Nine in ten words of correct Russian text score more.
+constexpr double SettledScore = -3.6;
+// A piece that reads as Russian is scored by the chains of the path's this
+// many best ways through the pieces before it.
+constexpr std::size_t LeadingChains = 4;
+// The decision is made and kept for this many pieces at a time.
+constexpr std::size_t BlockPieces = 4096;
 
 // How far past a place Align looks for a line break or an ASCII character.
 constexpr std::size_t AlignReach = 256;
@@ -216,28 +230,34 @@ double ScoreResult(const std::u32string& in, const std::u32string& out, std::siz
     return detail::Score(out, start) - lostCost;
 }
 
+// The model's score of the results of undoing pair p once and twice, and
+// what each rebuilt; Impossible where the chain does not apply.
+void ScorePair(std::size_t p, const std::u32string& in, detail::Start start, Scores& scores, Evidences& evidences,
+               Scratch& scratch)
+{
+    double& once = scores[1 + 2 * p];
+    double& twice = scores[2 + 2 * p];
+    once = twice = Impossible;
+    const std::size_t maxLost = LostLimit(in.size());
+    std::size_t lost = 0;
+    if (!UndoLayer(Pairs[p], in, scratch.once, lost, maxLost, scratch.units))
+        return;
+    once = ScoreResult(in, scratch.once, lost, start);
+    evidences[1 + 2 * p] = EvidenceOf(in, scratch.once, lost);
+    if (!UndoLayer(Pairs[p], scratch.once, scratch.twice, lost, maxLost, scratch.units))
+        return;
+    twice = ScoreResult(in, scratch.twice, lost, start);
+    evidences[2 + 2 * p] = EvidenceOf(in, scratch.twice, lost);
+}
+
 // The model's score of every chain's result for one piece, without the cost
-// of the steps, and what each rebuilt; Impossible where the chain does not
-// apply.
+// of the steps, and what each rebuilt.
 void ScorePiece(const std::u32string& in, detail::Start start, Scores& scores, Evidences& evidences, Scratch& scratch)
 {
     scores[0] = detail::Score(in, start);
     evidences = Evidences{};
-    const std::size_t maxLost = LostLimit(in.size());
-    for (std::size_t p = 0; p < PairCount; ++p) {
-        double& once = scores[1 + 2 * p];
-        double& twice = scores[2 + 2 * p];
-        once = twice = Impossible;
-        std::size_t lost = 0;
-        if (!UndoLayer(Pairs[p], in, scratch.once, lost, maxLost, scratch.units))
-            continue;
-        once = ScoreResult(in, scratch.once, lost, start);
-        evidences[1 + 2 * p] = EvidenceOf(in, scratch.once, lost);
-        if (!UndoLayer(Pairs[p], scratch.once, scratch.twice, lost, maxLost, scratch.units))
-            continue;
-        twice = ScoreResult(in, scratch.twice, lost, start);
-        evidences[2 + 2 * p] = EvidenceOf(in, scratch.twice, lost);
-    }
+    for (std::size_t p = 0; p < PairCount; ++p)
+        ScorePair(p, in, start, scores, evidences, scratch);
 }
 
 // A run of the input that is decided and repaired as one: a word with the
@@ -254,30 +274,34 @@ bool IsAscii(char c)
     return static_cast<unsigned char>(c) < 0x80;
 }
 
-// Cuts text[first, last) into pieces; first and last must be where a
-// piece may start (see Align). Text is a string_view or a SampledText. A
-// piece ends after a line break, after the spaces that end a word, and in a
-// long word after an ASCII character: no encoding has a sequence running on
-// past any of them.
+// The piece of text[at, last) that starts at at: it ends after a line
+// break, after the spaces that end a word, and in a long word after an
+// ASCII character, where no encoding has a sequence running on. at must be
+// where a piece may start (see Align). Text is a string_view or a
+// SampledText.
+template <typename Text>
+Piece NextPiece(const Text& text, std::size_t at, std::size_t last)
+{
+    Piece piece{at, last - at, true};
+    for (std::size_t i = at; i < last; ++i) {
+        const char c = text[i];
+        piece.plain = piece.plain && IsAscii(c);
+        const bool blank = c == ' ' || c == '\t';
+        const bool wordEnds = blank && (i + 1 == last || (text[i + 1] != ' ' && text[i + 1] != '\t'));
+        if (c == '\n' || wordEnds || (i + 1 - at >= PieceLimit && IsAscii(c))) {
+            piece.size = i + 1 - at;
+            break;
+        }
+    }
+    return piece;
+}
+
+// Cuts text[first, last) into pieces.
 template <typename Text>
 void CutPieces(const Text& text, std::size_t first, std::size_t last, std::vector<Piece>& pieces)
 {
-    Piece piece{first, 0, true};
-    for (std::size_t i = first; i < last; ++i) {
-        const char c = text[i];
-        piece.plain = piece.plain && IsAscii(c);
-        const std::size_t size = i + 1 - piece.offset;
-        const bool wordEnds = (c == ' ' || c == '\t') && (i + 1 == last || (text[i + 1] != ' ' && text[i + 1] != '\t'));
-        if (c == '\n' || wordEnds || (size >= PieceLimit && IsAscii(c))) {
-            piece.size = size;
-            pieces.push_back(piece);
-            piece = Piece{i + 1, 0, true};
-        }
-    }
-    if (piece.offset < last) {
-        piece.size = last - piece.offset;
-        pieces.push_back(piece);
-    }
+    for (std::size_t at = first; at < last; at += pieces.back().size)
+        pieces.push_back(NextPiece(text, at, last));
 }
 
 // The first place at or after at where a sample may start or end: after a
@@ -324,7 +348,6 @@ std::vector<Piece> DecidingPieces(const Text& text)
 // chain throughout.
 std::vector<Piece> Runs(std::string_view text)
 {
-    constexpr std::size_t RunSize = 1 << 20;
     std::vector<Piece> runs;
     for (std::size_t offset = 0; offset < text.size();) {
         const std::size_t end = Align(text, offset + RunSize);
@@ -334,10 +357,77 @@ std::vector<Piece> Runs(std::string_view text)
     return runs;
 }
 
+bool IsSmallRussianLetter(char32_t c)
+{
+    return (c >= 0x430 && c <= 0x44F) || c == 0x451;
+}
+
+// Whether a piece holds only what correct Russian text is made of, in the
+// way it is: ASCII; Russian letters in a word of small letters or one
+// that starts with a capital, but for a small letter at the start of a
+// sentence and Ё at the start of a word; a dash, an ellipsis, №, a no-break
+// space or guillemets, not glued to a small letter after them. Everything
+// else may be a garbled letter (Ѕ, “, – before a word, я for Я, ё for Ю,
+// a word in capitals in KOI8-R read as Windows-1251).
+bool Ordinary(const std::u32string& points, detail::Start start)
+{
+    bool sentence = start != detail::Start::MidSentence;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const char32_t c = points[i];
+        const char32_t before = i > 0 ? points[i - 1] : U' ';
+        const bool wordStart = !IsRussianLetter(before) && !(before >= U'a' && before <= U'z');
+        if (c < 0x80) {
+            sentence = sentence && (c == U' ' || c == U'"' || c == U'(');
+            continue;
+        }
+        if (IsRussianLetter(c)) {
+            const bool small = IsSmallRussianLetter(c);
+            if ((!small && !wordStart) || (small && sentence) || (wordStart && (c == U'Ё' || c == U'ё')))
+                return false;
+            sentence = false;
+            continue;
+        }
+        const bool sign = c == U'—' || c == U'–' || c == U'…' || c == U'№' || c == 0xA0 || c == U'«' || c == U'»';
+        if (!sign || (i + 1 < points.size() && IsSmallRussianLetter(points[i + 1])))
+            return false;
+    }
+    return true;
+}
+
+std::size_t CountForeign(const std::u32string& points)
+{
+    return static_cast<std::size_t>(std::count_if(points.begin(), points.end(), [](char32_t c) { return c >= 0x80; }));
+}
+
+// Reads the pieces of a text in order, perhaps with gaps between them: the
+// code points of each, and where it stands in its sentence.
+template <typename Text>
+class PieceReader {
+public:
+    explicit PieceReader(const Text& text) : text_(text) {}
+
+    void Read(Piece& piece, std::u32string& points)
+    {
+        // A line starts a sentence; a sample, read from its middle, too.
+        if (piece.offset != end_ || (piece.offset > 0 && text_[piece.offset - 1] == '\n'))
+            start_ = start_ == detail::Start::AfterCapitals ? start_ : detail::Start::Sentence;
+        end_ = piece.offset + piece.size;
+        piece.start = start_;
+        points.clear();
+        detail::ReadUtf8(text_.substr(piece.offset, piece.size), points);
+        start_ = detail::StartAfter(points, start_);
+    }
+
+private:
+    const Text& text_;
+    std::size_t end_ = 0; // where the piece before ends
+    detail::Start start_ = detail::Start::Sentence;
+};
+
+// Every chain's score for each piece that decides a text (see
+// DecidingPieces), for ranking the chains over the text as a whole.
 struct Evaluation {
-    std::vector<Piece> pieces;   // the pieces that are not plain
-    std::vector<Scores> scores;  // of each
-    std::vector<Evidences> evidences; // of each
+    std::vector<Scores> scores;  // of each piece that is not plain
     std::size_t foreign = 0;     // characters outside ASCII in them
 };
 
@@ -347,52 +437,17 @@ Evaluation Evaluate(const Text& text)
     Evaluation evaluation;
     Scratch scratch;
     std::u32string points;
-    std::size_t end = 0; // where the piece before ends
-    detail::Start start = detail::Start::Sentence;
+    Evidences evidences;
+    PieceReader<Text> reader(text);
     for (Piece piece : DecidingPieces(text)) {
-        // A line starts a sentence; a sample, read from its middle, too.
-        if (piece.offset != end || (piece.offset > 0 && text[piece.offset - 1] == '\n'))
-            start = start == detail::Start::AfterCapitals ? start : detail::Start::Sentence;
-        end = piece.offset + piece.size;
-        piece.start = start;
-        points.clear();
-        detail::ReadUtf8(text.substr(piece.offset, piece.size), points);
-        start = detail::StartAfter(points, start);
+        reader.Read(piece, points);
         if (piece.plain)
             continue;
-        evaluation.foreign += static_cast<std::size_t>(
-            std::count_if(points.begin(), points.end(), [](char32_t c) { return c >= 0x80; }));
-        evaluation.pieces.push_back(piece);
+        evaluation.foreign += CountForeign(points);
         evaluation.scores.emplace_back();
-        evaluation.evidences.emplace_back();
-        ScorePiece(points, piece.start, evaluation.scores.back(), evaluation.evidences.back(), scratch);
+        ScorePiece(points, piece.start, evaluation.scores.back(), evidences, scratch);
     }
     return evaluation;
-}
-
-// Leaves as they are the parts of a path (runs of pieces with one chain)
-// whose repair is no repair as a whole: one that makes no Russian letter
-// (a sign of a correct text turned into another sign), or one that loses
-// characters where it rebuilds few (a correct word of another language read
-// as UTF-8 loses its letters with a mark; a garbled text rebuilds several
-// characters for each byte that the garbling itself lost).
-void Refuse(const Evaluation& evaluation, std::vector<std::size_t>& path)
-{
-    for (std::size_t first = 0; first < path.size();) {
-        const std::size_t k = path[first];
-        std::size_t last = first;
-        std::size_t rebuilt = 0, lost = 0;
-        bool letter = false;
-        for (; last < path.size() && path[last] == k; ++last) {
-            const Evidence& evidence = evaluation.evidences[last][k];
-            rebuilt += evidence.rebuilt;
-            lost += evidence.lost;
-            letter = letter || evidence.letter;
-        }
-        if (k != 0 && (!letter || rebuilt < RebuiltPerLost * lost))
-            std::fill(path.begin() + std::ptrdiff_t(first), path.begin() + std::ptrdiff_t(last), 0);
-        first = last;
-    }
 }
 
 double EntryCost(std::size_t k)
@@ -400,39 +455,195 @@ double EntryCost(std::size_t k)
     return StepCost * static_cast<double>(StepsOf(k));
 }
 
-// The chain of each evaluated piece that gives the best score for the text
-// as a whole, counting the cost of each chain's steps where it starts and
-// the cost of each change of chain.
-std::vector<std::size_t> BestPath(const Evaluation& evaluation)
+template <typename Array>
+std::size_t ArgMax(const Array& values, std::size_t from = 0)
 {
-    const std::size_t n = evaluation.pieces.size();
-    std::vector<std::size_t> path(n, 0);
-    if (n == 0 || evaluation.foreign < MinEvidence)
-        return path;
-    std::vector<std::array<std::size_t, ChainCount>> from(n);
-    Scores best{};
-    for (std::size_t k = 0; k < ChainCount; ++k)
-        best[k] = evaluation.scores[0][k] - EntryCost(k);
-    for (std::size_t i = 1; i < n; ++i) {
-        const std::size_t leader = static_cast<std::size_t>(std::max_element(best.begin(), best.end()) - best.begin());
+    return static_cast<std::size_t>(std::max_element(values.begin() + std::ptrdiff_t(from), values.end()) -
+                                    values.begin());
+}
+
+// A stretch of a text that one chain repairs: from offset to where the
+// next stretch starts, or to the text's end.
+struct Stretch {
+    std::size_t offset = 0;
+    std::size_t k = 0;
+    std::size_t bytes = 0;   // of the pieces that decided it
+    std::size_t rebuilt = 0; // what the chain's repair of those rebuilt and lost
+    std::size_t lost = 0;
+    bool letter = false;
+};
+
+// Decides the chain of every piece of a text, the pieces given in order:
+// the best path through their scores, counting the cost of each chain's
+// steps where it starts and of each change of chain. The path is found and
+// kept a block of pieces at a time, so that memory stays bounded whatever
+// the size of the text. A piece is scored by every chain only where
+// neither leaving it as it is nor the chains that the path follows read as
+// Russian (SettledScore): a long text costs little more than scoring it
+// a few times.
+template <typename Text>
+class Decider {
+public:
+    explicit Decider(const Text& text) : reader_(text) {}
+
+    void Add(Piece piece)
+    {
+        reader_.Read(piece, points_);
+        if (piece.plain)
+            return;
+        foreign_ += CountForeign(points_);
+        block_.emplace_back();
+        Entry& entry = block_.back();
+        entry.piece = piece;
+        ScoreSettling(entry);
+        Step(entry);
+        if (block_.size() == BlockPieces)
+            Commit();
+    }
+
+    // The stretches of one chain each, in order, the first from the text's
+    // start: a chain's stretch whose repair is no repair as a whole is left
+    // as it is (see Refuse).
+    std::vector<Stretch> Finish()
+    {
+        Commit();
+        if (foreign_ < MinEvidence || stretches_.empty())
+            return {Stretch{}};
+        for (Stretch& stretch : stretches_)
+            Refuse(stretch);
+        std::vector<Stretch> merged;
+        for (const Stretch& stretch : stretches_) {
+            if (!merged.empty() && merged.back().k == stretch.k) {
+                merged.back().bytes += stretch.bytes;
+                continue;
+            }
+            merged.push_back(stretch);
+        }
+        merged.front().offset = 0;
+        return merged;
+    }
+
+private:
+    struct Entry {
+        Piece piece;
+        Scores scores;
+        Evidences evidences;
+        std::array<std::uint8_t, ChainCount> from;
+    };
+    static_assert(ChainCount <= 256, "a path step is kept in a byte");
+
+    // As-is and the pairs of the chains the path leads with, then, unless
+    // one of them reads as Russian, every other pair.
+    void ScoreSettling(Entry& entry)
+    {
+        entry.scores.fill(Impossible);
+        entry.evidences = Evidences{};
+        entry.scores[0] = detail::Score(points_, entry.piece.start);
+        std::array<bool, PairCount> scored{};
+        const auto score = [&](std::size_t k) {
+            if (k == 0 || scored[(k - 1) / 2])
+                return;
+            scored[(k - 1) / 2] = true;
+            ScorePair((k - 1) / 2, points_, entry.piece.start, entry.scores, entry.evidences, scratch_);
+        };
+        if (started_) {
+            // The chains the path leads with, best first, where a path
+            // through them is not beaten by changing to the best here: a
+            // path that is, changes anyway.
+            std::array<std::size_t, ChainCount - 1> order;
+            std::iota(order.begin(), order.end(), std::size_t{1});
+            std::partial_sort(order.begin(), order.begin() + LeadingChains, order.end(),
+                              [this](std::size_t a, std::size_t b) { return best_[a] > best_[b]; });
+            const double leader = best_[ArgMax(best_)];
+            for (std::size_t i = 0; i < LeadingChains; ++i)
+                if (best_[order[i]] >= leader - SwitchCost - EntryCost(order[i]))
+                    score(order[i]);
+        }
+        score(lastBest_);
+        const double settled = SettledScore * static_cast<double>(points_.size());
+        const std::size_t best = ArgMax(entry.scores);
+        if (entry.scores[best] < settled || (best == 0 && !Ordinary(points_, entry.piece.start)))
+            for (std::size_t p = 0; p < PairCount; ++p)
+                score(1 + 2 * p);
+        lastBest_ = ArgMax(entry.scores);
+    }
+
+    // One step of the path: the best score of a path to each chain here.
+    void Step(Entry& entry)
+    {
+        if (!started_) {
+            for (std::size_t k = 0; k < ChainCount; ++k) {
+                best_[k] = entry.scores[k] - EntryCost(k);
+                entry.from[k] = static_cast<std::uint8_t>(k);
+            }
+            started_ = true;
+            return;
+        }
+        const std::size_t leader = ArgMax(best_);
         Scores next{};
         for (std::size_t k = 0; k < ChainCount; ++k) {
-            const double stay = best[k];
-            const double change = best[leader] - SwitchCost - EntryCost(k);
-            from[i][k] = stay >= change ? k : leader;
-            next[k] = std::max(stay, change) + evaluation.scores[i][k];
+            const double stay = best_[k];
+            const double change = best_[leader] - SwitchCost - EntryCost(k);
+            entry.from[k] = static_cast<std::uint8_t>(stay >= change ? k : leader);
+            next[k] = std::max(stay, change) + entry.scores[k];
         }
-        best = next;
+        best_ = next;
     }
-    std::size_t k = static_cast<std::size_t>(std::max_element(best.begin(), best.end()) - best.begin());
-    for (std::size_t i = n; i-- > 0;) {
-        path[i] = k;
-        if (i > 0)
-            k = from[i][k];
+
+    // Keeps the best path through the block, and goes on from where it ends.
+    void Commit()
+    {
+        if (block_.empty())
+            return;
+        path_.resize(block_.size());
+        std::size_t k = ArgMax(best_);
+        for (std::size_t i = block_.size(); i-- > 0;) {
+            path_[i] = k;
+            k = block_[i].from[k];
+        }
+        for (std::size_t i = 0; i < block_.size(); ++i)
+            Keep(block_[i], path_[i]);
+        const std::size_t end = path_.back();
+        for (std::size_t other = 0; other < ChainCount; ++other)
+            best_[other] = other == end ? 0 : -SwitchCost - EntryCost(other);
+        block_.clear();
     }
-    Refuse(evaluation, path);
-    return path;
-}
+
+    void Keep(const Entry& entry, std::size_t k)
+    {
+        if (stretches_.empty() || stretches_.back().k != k)
+            stretches_.push_back(Stretch{entry.piece.offset, k});
+        Stretch& stretch = stretches_.back();
+        const Evidence& evidence = entry.evidences[k];
+        stretch.bytes += entry.piece.size;
+        stretch.rebuilt += evidence.rebuilt;
+        stretch.lost += evidence.lost;
+        stretch.letter = stretch.letter || evidence.letter;
+    }
+
+    // A stretch whose repair is no repair as a whole is left as it is: one
+    // that makes no Russian letter (a sign of a correct text turned into
+    // another sign), or one that loses characters where it rebuilds few (a
+    // correct word of another language read as UTF-8 loses its letters with
+    // a mark; a garbled text rebuilds several characters for each byte that
+    // the garbling itself lost).
+    static void Refuse(Stretch& stretch)
+    {
+        if (stretch.k != 0 && (!stretch.letter || stretch.rebuilt < RebuiltPerLost * stretch.lost))
+            stretch.k = 0;
+    }
+
+    PieceReader<Text> reader_;
+    std::u32string points_;
+    Scratch scratch_;
+    std::size_t foreign_ = 0;
+    std::vector<Entry> block_;
+    std::vector<std::size_t> path_;
+    Scores best_{};
+    bool started_ = false;
+    std::size_t lastBest_ = 0; // the best chain of the piece before
+    std::vector<Stretch> stretches_;
+};
 
 // Appends bytes repaired with chain k to out, straight from UTF-8 to UTF-8
 // where nothing is lost, else through the code points, and adds the
@@ -490,93 +701,49 @@ void SetChainOfLargest(Result& result)
         }
 }
 
-// A run of consecutive pieces of one chain that Build repairs as one, and
-// where its repair lies in the repaired text.
-struct Run {
-    std::size_t first = 0, last = 0; // pieces [first, last)
-    std::size_t outputStart = 0, outputEnd = 0;
-};
-
-// Where Build puts the repaired text: in memory, handed on piece by piece,
-// or nowhere, only counted (a run that a layer undoes straight is then
-// measured without being written). runs, where given, gets Build's runs.
-// Counted, each run goes to check first, and the count stops, with stopped
-// set, where check says so.
-struct Destination {
-    enum class Kind { Memory, Handed, Counted } kind = Kind::Memory;
-    const Sink* sink = nullptr;
-    std::vector<Run>* runs = nullptr;
-    const Check* check = nullptr;
-    bool* stopped = nullptr;
-};
-
 // Repairs every piece of text with its chain and sums up the parts.
-// Consecutive pieces of one chain are repaired as one run
-// where that works; where it does not, line by line, and a line that the
-// chain does not apply to stays as it is. Handed on or counted, the text
-// goes a run at a time and the result's text stays empty; outputStarts and
-// the parts are those of the text in memory all the same.
+// Consecutive pieces of one chain are repaired as one run where that works;
+// where it does not, word by word, and a word that the chain does not apply
+// to stays as it is.
 Result Build(std::string_view text, const std::vector<Piece>& pieces, const std::vector<std::size_t>& chains,
-             std::vector<std::size_t>& outputStarts, bool direct, Destination destination = Destination())
+             std::vector<std::size_t>& outputStarts, bool direct)
 {
-    constexpr std::size_t RunLimit = 1 << 20;
-    const bool inMemory = destination.kind == Destination::Kind::Memory;
     Result result;
     const std::size_t extent = pieces.empty() ? 0 : pieces.back().offset + pieces.back().size - pieces.front().offset;
-    result.text.reserve(inMemory ? extent + extent / 8 : RunLimit + RunLimit / 2);
-    std::size_t passed = 0; // bytes handed on or counted before result.text
+    result.text.reserve(extent + extent / 8);
     Scratch scratch;
     scratch.direct = direct;
-    std::vector<Piece> lines;
+    std::vector<Piece> words;
     for (std::size_t first = 0; first < pieces.size();) {
         const std::size_t k = chains[first];
         std::size_t last = first + 1;
         bool plain = pieces[first].plain;
         while (last < pieces.size() && chains[last] == k &&
-               pieces[last].offset + pieces[last].size - pieces[first].offset <= RunLimit) {
+               pieces[last].offset + pieces[last].size - pieces[first].offset <= RunSize) {
             plain = plain && pieces[last].plain;
             ++last;
         }
         const std::size_t offset = pieces[first].offset;
         const std::size_t size = pieces[last - 1].offset + pieces[last - 1].size - offset;
         const std::size_t start = result.text.size();
-        const std::size_t runStart = passed + start;
         std::size_t lost = 0;
         const std::string_view run = text.substr(offset, size);
-        if (destination.check != nullptr && !(*destination.check)(offset, run)) {
-            *destination.stopped = true;
-            return result;
-        }
-        std::optional<std::size_t> counted;
-        if (destination.kind == Destination::Kind::Counted && direct && StepsOf(k) == 1)
-            counted = detail::UndoLayerDirectSize(Pairs[(k - 1) / 2], run);
-        if (counted) {
-            Record(result, offset, size, k, plain, runStart, outputStarts);
-            passed += *counted;
-        } else if (RepairRun(run, k, result.text, lost, scratch) && lost == 0) {
-            Record(result, offset, size, k, plain, runStart, outputStarts);
+        if (RepairRun(run, k, result.text, lost, scratch) && lost == 0) {
+            Record(result, offset, size, k, plain, start, outputStarts);
         } else {
             result.text.resize(start);
-            lines.clear();
-            CutPieces(text, offset, offset + size, lines);
-            for (const Piece& line : lines) {
-                const std::string_view bytes = text.substr(line.offset, line.size);
-                const std::size_t output = passed + result.text.size();
-                std::size_t used = line.plain ? 0 : k;
+            words.clear();
+            CutPieces(text, offset, offset + size, words);
+            for (const Piece& word : words) {
+                const std::string_view bytes = text.substr(word.offset, word.size);
+                const std::size_t output = result.text.size();
+                std::size_t used = word.plain ? 0 : k;
                 if (!RepairRun(bytes, used, result.text, result.lost, scratch)) {
                     used = 0;
                     RepairRun(bytes, used, result.text, result.lost, scratch);
                 }
-                Record(result, line.offset, line.size, used, line.plain, output, outputStarts);
+                Record(result, word.offset, word.size, used, word.plain, output, outputStarts);
             }
-        }
-        if (destination.runs != nullptr)
-            destination.runs->push_back(Run{first, last, runStart, passed + result.text.size()});
-        if (!inMemory) {
-            if (destination.kind == Destination::Kind::Handed && !result.text.empty())
-                (*destination.sink)(result.text);
-            passed += result.text.size();
-            result.text.clear();
         }
         first = last;
     }
@@ -584,37 +751,8 @@ Result Build(std::string_view text, const std::vector<Piece>& pieces, const std:
     return result;
 }
 
-// Gives each of the text's pieces the chain of the nearest decided piece
-// before it (or after it, for the pieces before the first).
-std::vector<std::size_t> Spread(const std::vector<Piece>& all, const Evaluation& evaluation,
-                                const std::vector<std::size_t>& path)
-{
-    std::vector<std::size_t> chains(all.size(), path.empty() ? 0 : path.front());
-    std::size_t decided = 0;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        while (decided + 1 < path.size() && evaluation.pieces[decided + 1].offset <= all[i].offset)
-            ++decided;
-        if (!path.empty())
-            chains[i] = path[decided];
-    }
-    return chains;
-}
-
-// The chain that covers the most bytes of the decided pieces.
-std::size_t Widest(const Evaluation& evaluation, const std::vector<std::size_t>& path)
-{
-    std::array<std::size_t, ChainCount> bytes{};
-    for (std::size_t i = 0; i < path.size(); ++i)
-        bytes[path[i]] += evaluation.pieces[i].size;
-    std::size_t widest = 0;
-    for (std::size_t k = 1; k < ChainCount; ++k)
-        if (bytes[k] > bytes[widest] || (widest == 0 && bytes[k] > 0))
-            widest = k;
-    return widest;
-}
-
-// The chain of every piece of a text: its lines when it is decided whole,
-// else runs of about a megabyte that all take the chain of its samples.
+// The chain of every part of a text: runs of at most about RunSize bytes,
+// each repaired with one chain.
 struct Decision {
     std::vector<Piece> pieces;
     std::vector<std::size_t> chains;
@@ -627,15 +765,22 @@ struct Decision {
 
 Decision Decide(std::string_view utf8)
 {
-    const Evaluation evaluation = Evaluate(utf8);
-    const std::vector<std::size_t> path = BestPath(evaluation);
+    Decider<std::string_view> decider(utf8);
+    for (std::size_t at = 0; at < utf8.size();) {
+        const Piece piece = NextPiece(utf8, at, utf8.size());
+        decider.Add(piece);
+        at += piece.size;
+    }
+    const std::vector<Stretch> stretches = decider.Finish();
     Decision decision;
-    if (utf8.size() <= WholeLimit) {
-        CutPieces(utf8, 0, utf8.size(), decision.pieces);
-        decision.chains = Spread(decision.pieces, evaluation, path);
-    } else {
-        decision.pieces = Runs(utf8);
-        decision.chains.assign(decision.pieces.size(), Widest(evaluation, path));
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        const std::size_t end = i + 1 < stretches.size() ? stretches[i + 1].offset : utf8.size();
+        for (std::size_t offset = stretches[i].offset; offset < end;) {
+            const std::size_t next = std::min(end, Align(utf8, offset + RunSize));
+            decision.pieces.push_back(Piece{offset, next - offset, false});
+            decision.chains.push_back(stretches[i].k);
+            offset = next;
+        }
     }
     return decision;
 }
@@ -692,12 +837,13 @@ void Deepen(Result& result, std::vector<std::size_t>& outputStarts, Result& deep
 // A text garbled more times than one chain undoes is repaired again until
 // nothing changes, so that the repair of a repaired text leaves it as it is.
 // Each round raises the text's score by more than the cost of its steps, so
-// the rounds end; MaxRounds bounds them on garbage all the same. A long text,
-// decided from samples that a round moves, gets one round more at most.
+// the rounds end; MaxRounds bounds them on garbage all the same, fewer on a
+// long text, where each round costs as much as the text.
 Result RepairWith(std::string_view utf8, bool direct)
 {
     constexpr int MaxRounds = 16;
-    const int rounds = utf8.size() <= WholeLimit ? MaxRounds : 2;
+    constexpr int MaxLongRounds = 4;
+    const int rounds = utf8.size() <= WholeLimit ? MaxRounds : MaxLongRounds;
     const Decision decision = Decide(utf8);
     std::vector<std::size_t> outputStarts;
     Result result = Build(utf8, decision.pieces, decision.chains, outputStarts, direct);
@@ -712,74 +858,6 @@ Result RepairWith(std::string_view utf8, bool direct)
         Deepen(result, outputStarts, next, deeperStarts);
     }
     return result;
-}
-
-// A long text of which only some spans are at hand, each at its place: the
-// samples of a repaired text that its decision reads, made without making
-// the rest of it.
-class SampledText {
-public:
-    explicit SampledText(std::size_t size) : size_(size) {}
-    void Add(std::size_t offset, std::string bytes) { spans_.emplace_back(offset, std::move(bytes)); }
-
-    std::size_t size() const { return size_; }
-    char operator[](std::size_t at) const { return substr(at, 1)[0]; }
-    std::string_view substr(std::size_t at, std::size_t n) const
-    {
-        for (const auto& [offset, bytes] : spans_)
-            if (at >= offset && at + n <= offset + bytes.size())
-                return std::string_view(bytes).substr(at - offset, n);
-        throw std::logic_error("a decision read past the samples of a text");
-    }
-
-private:
-    std::size_t size_;
-    std::vector<std::pair<std::size_t, std::string>> spans_;
-};
-
-// The spans of a text of size bytes (more than WholeLimit) that
-// DecidingPieces reads, with room for Align's reach on both ends.
-std::vector<std::pair<std::size_t, std::size_t>> SampleSpans(std::size_t size)
-{
-    constexpr std::size_t Slack = 8; // a character's bytes and the one before
-    std::vector<std::pair<std::size_t, std::size_t>> spans = {{0, SampleHead + AlignReach + Slack}};
-    for (std::size_t w = 1; w <= SampleWindows; ++w) {
-        const std::size_t at = size / (SampleWindows + 1) * w;
-        spans.emplace_back(at - 1, at + 2 * AlignReach + SampleWindow + Slack);
-    }
-    for (auto& [first, last] : spans)
-        last = std::min(last, size);
-    return spans;
-}
-
-// Whether a second round would change the first round's repair of a long
-// text, which was counted into runs: decided from the repaired text's
-// samples alone, each repaired again from the runs that hold it.
-bool SecondRoundChanges(std::string_view utf8, const Decision& decision, const std::vector<Run>& runs)
-{
-    const std::size_t size = runs.empty() ? 0 : runs.back().outputEnd;
-    const auto repairRuns = [&](std::size_t from, std::size_t to) {
-        const std::vector<Piece> pieces(decision.pieces.begin() + std::ptrdiff_t(runs[from].first),
-                                        decision.pieces.begin() + std::ptrdiff_t(runs[to].last));
-        std::vector<std::size_t> outputStarts;
-        return Build(utf8, pieces, std::vector<std::size_t>(pieces.size(), decision.chains[runs[from].first]),
-                     outputStarts, true)
-            .text;
-    };
-    if (size <= WholeLimit)
-        return Decide(repairRuns(0, runs.size() - 1)).Changes();
-    SampledText sampled(size);
-    for (const auto& [first, last] : SampleSpans(size)) {
-        const auto holds = [&](std::size_t at) {
-            return static_cast<std::size_t>(
-                std::upper_bound(runs.begin(), runs.end(), at, [](std::size_t x, const Run& run) { return x < run.outputEnd; })
-                - runs.begin());
-        };
-        const std::size_t from = holds(first), to = holds(last - 1);
-        sampled.Add(first, repairRuns(from, to).substr(first - runs[from].outputStart, last - first));
-    }
-    const Evaluation evaluation = Evaluate(sampled);
-    return Widest(evaluation, BestPath(evaluation)) != 0;
 }
 
 void HandOn(Result& result, const Sink& sink)
@@ -801,42 +879,15 @@ Result RepairText(std::string_view utf8, const Sink& sink)
     return *RepairText(utf8, sink, [](std::size_t, std::string_view) { return true; });
 }
 
-// A long text is repaired with one chain, decided from its samples. Where
-// it changes, the first round is counted before it is made, checking each
-// run: the second round is decided from the samples of its repair, and
-// where that changes anything the text is repaired whole, as RepairText
-// does. Where it does not change, the runs are checked first.
+// The check sees every run of the text before anything is handed on.
 std::optional<Result> RepairText(std::string_view utf8, const Sink& sink, const Check& check)
 {
-    if (utf8.size() <= WholeLimit) {
-        if (!check(0, utf8))
+    for (const Piece& run : Runs(utf8))
+        if (!check(run.offset, utf8.substr(run.offset, run.size)))
             return std::nullopt;
-        Result result = RepairWith(utf8, true);
-        HandOn(result, sink);
-        return result;
-    }
-    const Decision decision = Decide(utf8);
-    std::vector<std::size_t> outputStarts;
-    if (decision.Changes()) {
-        std::vector<Run> runs;
-        bool stopped = false;
-        const Result counted = Build(utf8, decision.pieces, decision.chains, outputStarts, true,
-                                     Destination{Destination::Kind::Counted, nullptr, &runs, &check, &stopped});
-        if (stopped)
-            return std::nullopt;
-        if (counted.changed() && SecondRoundChanges(utf8, decision, runs)) {
-            Result result = RepairWith(utf8, true);
-            HandOn(result, sink);
-            return result;
-        }
-        outputStarts.clear();
-    } else {
-        for (const Piece& piece : decision.pieces)
-            if (!check(piece.offset, utf8.substr(piece.offset, piece.size)))
-                return std::nullopt;
-    }
-    return Build(utf8, decision.pieces, decision.chains, outputStarts, true,
-                 Destination{Destination::Kind::Handed, &sink, nullptr, nullptr, nullptr});
+    Result result = RepairWith(utf8, true);
+    HandOn(result, sink);
+    return result;
 }
 
 Result detail::RepairThroughCodePoints(std::string_view utf8)
@@ -844,10 +895,17 @@ Result detail::RepairThroughCodePoints(std::string_view utf8)
     return RepairWith(utf8, false);
 }
 
+// Decided as RepairText decides, from the pieces of the text's samples.
 Chain DecideChain(std::string_view utf8)
 {
-    const Evaluation evaluation = Evaluate(utf8);
-    return ChainOf(Widest(evaluation, BestPath(evaluation)));
+    Decider<std::string_view> decider(utf8);
+    for (const Piece& piece : DecidingPieces(utf8))
+        decider.Add(piece);
+    std::array<std::size_t, ChainCount> bytes{};
+    for (const Stretch& stretch : decider.Finish())
+        bytes[stretch.k] += stretch.bytes;
+    const std::size_t widest = ArgMax(bytes, 1);
+    return bytes[widest] > 0 ? ChainOf(widest) : Chain();
 }
 
 std::vector<Candidate> Candidates(std::string_view utf8, std::size_t n)

@@ -231,6 +231,7 @@ def main():
     out.write(f"constexpr unsigned LastLetterClass = {len(LETTERS)};\n")
     out.write(f"constexpr unsigned LatinClass = {LATIN};\n")
     out.write(f"constexpr unsigned EndClass = {END};\n")
+    out.write(f"constexpr unsigned SignClass = {SYMBOL};\n")
     out.write(f"constexpr unsigned OtherClass = {OTHER};\n")
     keeps = " | ".join(f"1ull << {c}" for c in KEEPS_SENTENCE)
     out.write(f"// The classes that keep the start of a sentence before its first letter.\n")
