@@ -204,13 +204,8 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    const auto engine = [](const std::string& text) { return Glyphmill::Repair::RepairText(text).text; };
-    const auto rank = [](const std::string& text) {
-        std::vector<std::string> texts;
-        for (const auto& candidate : Glyphmill::Repair::Candidates(text, 3))
-            texts.push_back(candidate.text);
-        return texts;
-    };
+    const RepairTest::Repairer engine = RepairTest::EngineRepair;
+    const RepairTest::Ranker rank = RepairTest::EngineBestThree;
     const std::vector<std::pair<const char*, RepairTest::Accuracy>> results = {
         {"glyphmill", RepairTest::Measure(corpus, engine, rank)},
         {"uchardet", RepairTest::Measure(corpus, Wrap(Uchardet))},
