@@ -155,6 +155,7 @@ void PrintEvaluation(const char* half, const std::vector<RepairTest::Eval::Kind>
     Row("garbled with loss, the rest exact", results, [](const Figures& f) { return Cell(f.lossy); });
     Row("correct Russian unchanged", results, [](const Figures& f) { return Cell(f.russian); });
     Row("  of them in capitals", results, [](const Figures& f) { return Cell(f.capitals); });
+    Row("  of them in capitals, 80+ characters", results, [](const Figures& f) { return Cell(f.capitalsLong); });
     Row("correct other kinds unchanged", results, [](const Figures& f) {
         Tally all;
         for (const auto& kind : f.others)
@@ -166,6 +167,9 @@ void PrintEvaluation(const char* half, const std::vector<RepairTest::Eval::Kind>
     Row("  wrong lines / lines", results, [](const Figures& f) {
         return std::to_string(f.wrongLines) + " / " + std::to_string(f.documentLines);
     });
+    for (const auto& size : results.front().second.documentsBySize)
+        Row("  of " + std::to_string(size.first) + " KiB", results,
+            [&](const Figures& f) { return Cell(f.documentsBySize.at(size.first)); });
     std::printf("by layer:\n");
     for (const auto& layer : RepairTest::Eval::EvalLayers())
         Row("  " + layer.name, results, [&](const Figures& f) {

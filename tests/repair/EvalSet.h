@@ -129,6 +129,17 @@ struct Layer {
     std::vector<Step> steps;
 };
 
+// Every layer, named "<real> as <shown>". Where a page leaves a byte
+// undefined, a program shows it as follows:
+// - 1251's 0x98 (the second byte of UTF-8 "И") and 1252's 0x81 0x8D 0x8F
+//   0x90 0x9D (of "с", "э", "я", "Н"): as the C1 control of the same number,
+//   as browsers do (WHATWG's tables); 1251's 0x98 also as nothing (programs
+//   that drop what they cannot decode) and as U+FFFD (decoders that replace).
+// - ISO-8859-1's C1 controls 0x80-0x9F (the second byte of UTF-8 "А"-"П",
+//   "р"-"я", "Ё", "ё"; 1251's — – … “ ” ‘ ’ € ™): kept, as Latin-1 programs
+//   pass them on; dropped; as spaces; as '?'. The last three lose which byte
+//   it was, and the characters they hit count apart (Figures::lossy).
+// KOI8-R, DOS 866, ISO-8859-5 and both Mac tables define every byte.
 inline const std::vector<Layer>& EvalLayers()
 {
     using P = Page;
@@ -391,6 +402,7 @@ struct Document {
     std::string original;
     std::string garbled;
     std::string name;  // "64 KiB, UTF-8 as 1251, whole"
+    std::size_t size = 0;  // the size asked for; the document is a little longer
 };
 
 // A document of at least `size` bytes: sections of a heading in capitals
@@ -407,6 +419,7 @@ inline Document BuildDocument(const std::vector<Kind>& kinds, std::size_t size, 
     const std::vector<std::string> headings = RussianLines(kinds, 10);
 
     Document document;
+    document.size = size;
     document.name = std::to_string(size / 1024) + " KiB, " +
                     (spread == Spread::Turns ? std::string("lossless layers in turn")
                                              : layer.name + (spread == Spread::Whole ? ", whole" : ", every other section"));
@@ -466,12 +479,14 @@ struct Figures {
     Tally top3;                   // garbled with nothing lost: the original among the three best candidates
     std::map<std::string, Tally> layers;  // garbled, by layer: exact or, where lost, right despite it
     Tally russian;                // correct Russian unchanged
-    Tally capitals;               // of those, the ones in capitals
+    Tally capitals;               // of those, the ones in capitals (InCapitals)
+    Tally capitalsLong;           // and of those, the ones of 80+ characters
     std::map<std::string, Tally> others;  // correct texts of other kinds unchanged, by kind
     Tally mixed;                  // mixed lines exact
     Tally documents;              // documents with no wrong line
     std::size_t documentLines = 0;
     std::size_t wrongLines = 0;
+    std::map<std::size_t, Tally> documentsBySize;  // by size in KiB: documents with no wrong line
     std::vector<std::string> misses;      // what went wrong, for the report
 };
 
@@ -527,8 +542,11 @@ inline Figures Measure(const std::vector<Kind>& kinds, const Repairer& repair, c
                 continue;
             }
             figures.russian.Add(same);
-            if (InCapitals(text))
+            if (InCapitals(text)) {
                 figures.capitals.Add(same);
+                if (Points(text).size() >= 80)
+                    figures.capitalsLong.Add(same);
+            }
             for (const Layer& layer : EvalLayers()) {
                 const std::optional<Garbled> garbled = GarbleThrough(text, layer);
                 if (!garbled || garbled->text == text)
@@ -560,6 +578,7 @@ inline Figures Measure(const std::vector<Kind>& kinds, const Repairer& repair, c
         const std::string result = repair(document.garbled);
         const std::size_t wrong = WrongLines(document.original, result);
         figures.documents.Add(wrong == 0);
+        figures.documentsBySize[document.size / 1024].Add(wrong == 0);
         figures.documentLines += SplitLines(document.original).size();
         figures.wrongLines += wrong;
         if (wrong) {

@@ -154,9 +154,9 @@ TEST(RepairEval, TheDevHalfMeetsItsFloors)
     for (const std::string& miss : figures.misses)
         std::printf("dev miss, %s\n", miss.c_str());
     std::printf("dev: garbled exact %.2f%% (10+), %.2f%% (under 10), top 3 %.2f%%, with loss %.2f%%; correct Russian "
-                "%.2f%%, capitals %.2f%%; mixed %.2f%%; documents %.2f%%, %zu of %zu lines wrong\n",
+                "%.2f%%, capitals %.2f%% (80+: %.2f%%); mixed %.2f%%; documents %.2f%%, %zu of %zu lines wrong\n",
                 figures.garbledLong.Percent(), figures.garbledShort.Percent(), figures.top3.Percent(),
-                figures.lossy.Percent(), figures.russian.Percent(), figures.capitals.Percent(),
+                figures.lossy.Percent(), figures.russian.Percent(), figures.capitals.Percent(), figures.capitalsLong.Percent(),
                 figures.mixed.Percent(), figures.documents.Percent(), figures.wrongLines, figures.documentLines);
     for (const auto& [kind, tally] : figures.others)
         std::printf("  %s %.2f%%\n", kind.c_str(), tally.Percent());
@@ -169,6 +169,7 @@ TEST(RepairEval, TheDevHalfMeetsItsFloors)
     EXPECT_GE(figures.lossy.Percent(), 21.0);
     EXPECT_GE(figures.russian.Percent(), 95.5);
     EXPECT_GE(figures.capitals.Percent(), 60.0);
+    EXPECT_GE(figures.capitalsLong.Percent(), 10.0);
     EXPECT_GE(figures.mixed.Percent(), 0.5);
     EXPECT_GE(figures.documents.Percent(), 9.0);
     EXPECT_LE(figures.wrongLines, figures.documentLines * 60 / 100);
