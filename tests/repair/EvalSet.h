@@ -395,6 +395,7 @@ inline std::vector<Case> MixedLines(const std::vector<Kind>& kinds)
 enum class Spread {
     Whole,   // every line through the layer
     Halves,  // every other section through the layer, the rest correct
+    Tail,    // the second half through the layer, the first correct
     Turns,   // each section through the next lossless layer in turn
 };
 
@@ -420,12 +421,15 @@ inline Document BuildDocument(const std::vector<Kind>& kinds, std::size_t size, 
 
     Document document;
     document.size = size;
+    static const std::map<Spread, const char*> spreads = {
+        {Spread::Whole, ", whole"}, {Spread::Halves, ", every other section"}, {Spread::Tail, ", the second half"}};
     document.name = std::to_string(size / 1024) + " KiB, " +
-                    (spread == Spread::Turns ? std::string("lossless layers in turn")
-                                             : layer.name + (spread == Spread::Whole ? ", whole" : ", every other section"));
+                    (spread == Spread::Turns ? std::string("lossless layers in turn") : layer.name + spreads.at(spread));
     for (std::size_t section = 0, next = start; document.original.size() < size; ++section) {
         const Layer& used = spread == Spread::Turns ? *turns[section % turns.size()] : layer;
-        const bool garble = spread != Spread::Halves || section % 2 == 0;
+        const bool garble = spread == Spread::Halves ? section % 2 == 0
+                            : spread == Spread::Tail  ? document.original.size() >= size / 2
+                                                      : true;
         std::string original, garbled;
         const auto add = [&](const std::string& text) {
             const std::optional<std::string> through = GarbleWhole(text, used);
@@ -501,8 +505,9 @@ inline std::vector<std::size_t> DocumentSizes(std::size_t largest)
 }
 
 // Documents of every size up to `largest`: for each lossless layer garbled
-// whole and every other section through it, and once through all lossless
-// layers in turn. From 256 KiB up, a quarter of the layers, in turn by size.
+// whole, every other section and the second half through it, and once
+// through all lossless layers in turn. From 256 KiB up, a quarter of the
+// layers, in turn by size.
 inline std::vector<Document> Documents(const std::vector<Kind>& kinds, std::size_t largest)
 {
     const std::vector<const Layer*> layers = LosslessLayers();
@@ -512,7 +517,7 @@ inline std::vector<Document> Documents(const std::vector<Kind>& kinds, std::size
         for (std::size_t i = 0; i < layers.size(); ++i) {
             if (size >= (256u << 10) && (i + size / 1024) % 4 != 0)
                 continue;
-            for (const Spread spread : {Spread::Whole, Spread::Halves})
+            for (const Spread spread : {Spread::Whole, Spread::Halves, Spread::Tail})
                 documents.push_back(BuildDocument(kinds, size, *layers[i], spread, start += 7));
         }
         documents.push_back(BuildDocument(kinds, size, *layers.front(), Spread::Turns, start += 7));
