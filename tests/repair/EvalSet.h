@@ -25,9 +25,6 @@
 
 namespace RepairTest::Eval {
 
-// ---------------------------------------------------------------------------
-// Pages and how programs show their bytes
-
 enum class Page {
     Utf8,
     Windows1251,
@@ -240,9 +237,6 @@ inline bool RightDespiteLoss(const std::string& original, const std::vector<bool
     return true;
 }
 
-// ---------------------------------------------------------------------------
-// The set
-
 struct Kind {
     std::string name;  // the file's name without ".txt": "ru-chat", "uk"
     std::vector<std::string> texts;
@@ -319,9 +313,6 @@ inline std::string Upper(const std::string& utf8)
     std::transform(points.begin(), points.end(), points.begin(), UpperPoint);
     return Utf8Of(points);
 }
-
-// ---------------------------------------------------------------------------
-// Mixed lines and documents, built from a set's Russian texts
 
 // Garbled through layer with nothing lost, and changed by it.
 inline std::optional<std::string> GarbleWhole(const std::string& utf8, const Layer& layer)
@@ -472,9 +463,6 @@ inline std::size_t WrongLines(const std::string& original, const std::string& re
         wrong += want[i] != got[i];
     return wrong;
 }
-
-// ---------------------------------------------------------------------------
-// Measuring
 
 struct Figures {
     Tally garbledLong;            // garbled with nothing lost, 10+ characters: the original back exactly
