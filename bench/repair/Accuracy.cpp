@@ -6,9 +6,17 @@
 // back, then the share of clean texts left unchanged and, for the engine,
 // the share whose right repair is among the three best candidates.
 //
-//   accuracy_bench [corpus folder]     (default: the corpus in the source tree)
+// Then the same three on the evaluation set (tests/repair/eval/), its dev
+// and held-out halves apart: garbled texts by length and by layer, correct
+// Russian and other-language texts left as they are, mixed lines and long
+// documents (RepairTest::Eval). The engine's misses on dev follow; those on
+// held-out only when asked, since held-out is never looked into for tuning.
+//
+//   accuracy_bench [corpus folder] [--eval folder] [--heldout-misses] [--no-misses]
+//       (defaults: the corpus and the evaluation set in the source tree)
 #include "repair/Repair.h"
 #include "tests/repair/Accuracy.h"
+#include "tests/repair/EvalSet.h"
 
 #include <enca.h>
 #include <uchardet.h>
@@ -108,24 +116,100 @@ std::optional<Encoding> Enca(const std::string& bytes)
     return FromName(enca_charset_name(found.charset, ENCA_NAME_STYLE_ICONV));
 }
 
+using RepairTest::Tally;
+using RepairTest::Eval::Figures;
+
+std::string Cell(const Tally& tally)
+{
+    if (!tally.total)
+        return "-";
+    char cell[32];
+    std::snprintf(cell, sizeof cell, "%.1f%% (%zu)", tally.Percent(), tally.total);
+    return cell;
+}
+
+void Row(const std::string& label, const std::vector<std::pair<const char*, Figures>>& results,
+         const std::function<std::string(const Figures&)>& cell)
+{
+    std::printf("%-40s", label.c_str());
+    for (const auto& result : results)
+        std::printf(" %18s", cell(result.second).c_str());
+    std::printf("\n");
+}
+
+void PrintEvaluation(const char* half, const std::vector<RepairTest::Eval::Kind>& kinds,
+                     const std::vector<std::pair<const char*, Figures>>& results, bool misses)
+{
+    std::size_t russian = 0, others = 0;
+    for (const auto& kind : kinds)
+        (kind.russian() ? russian : others) += kind.texts.size();
+    std::printf("\nEvaluation set, %s: %zu Russian texts through %zu layers, %zu texts of other kinds\n", half,
+                russian, RepairTest::Eval::EvalLayers().size(), others);
+    std::printf("%-40s", "(share right, texts measured)");
+    for (const auto& result : results)
+        std::printf(" %18s", result.first);
+    std::printf("\n");
+    Row("garbled, 10+ characters, exact", results, [](const Figures& f) { return Cell(f.garbledLong); });
+    Row("garbled, under 10 characters, exact", results, [](const Figures& f) { return Cell(f.garbledShort); });
+    Row("garbled, right among the best 3", results, [](const Figures& f) { return Cell(f.top3); });
+    Row("garbled with loss, the rest exact", results, [](const Figures& f) { return Cell(f.lossy); });
+    Row("correct Russian unchanged", results, [](const Figures& f) { return Cell(f.russian); });
+    Row("  of them in capitals", results, [](const Figures& f) { return Cell(f.capitals); });
+    Row("  of them in capitals, 80+ characters", results, [](const Figures& f) { return Cell(f.capitalsLong); });
+    Row("correct other kinds unchanged", results, [](const Figures& f) {
+        Tally all;
+        for (const auto& kind : f.others)
+            all.right += kind.second.right, all.total += kind.second.total;
+        return Cell(all);
+    });
+    Row("mixed lines exact", results, [](const Figures& f) { return Cell(f.mixed); });
+    Row("documents with no wrong line", results, [](const Figures& f) { return Cell(f.documents); });
+    Row("  wrong lines / lines", results, [](const Figures& f) {
+        return std::to_string(f.wrongLines) + " / " + std::to_string(f.documentLines);
+    });
+    for (const auto& size : results.front().second.documentsBySize)
+        Row("  of " + std::to_string(size.first) + " KiB", results,
+            [&](const Figures& f) { return Cell(f.documentsBySize.at(size.first)); });
+    std::printf("by layer:\n");
+    for (const auto& layer : RepairTest::Eval::EvalLayers())
+        Row("  " + layer.name, results, [&](const Figures& f) {
+            const auto at = f.layers.find(layer.name);
+            return at == f.layers.end() ? std::string("-") : Cell(at->second);
+        });
+    std::printf("correct texts of other kinds unchanged, by kind:\n");
+    for (const auto& kind : results.front().second.others)
+        Row("  " + kind.first, results, [&](const Figures& f) { return Cell(f.others.at(kind.first)); });
+    if (misses)
+        for (const std::string& miss : results.front().second.misses)
+            std::printf("%s miss, %s\n", half, miss.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::string folder = argc > 1 ? argv[1] : REPAIR_CORPUS_DIR;
+    std::string folder = REPAIR_CORPUS_DIR;
+    std::string eval = REPAIR_EVAL_DIR;
+    bool heldoutMisses = false, devMisses = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--eval" && i + 1 < argc)
+            eval = argv[++i];
+        else if (arg == "--heldout-misses")
+            heldoutMisses = true;
+        else if (arg == "--no-misses")
+            devMisses = false;
+        else
+            folder = arg;
+    }
     const RepairTest::Corpus corpus = RepairTest::ReadCorpus(folder);
     if (corpus.russian.empty()) {
         std::fprintf(stderr, "accuracy_bench: no sentences in %s/ru.txt\n", folder.c_str());
         return 2;
     }
 
-    const auto engine = [](const std::string& text) { return Glyphmill::Repair::RepairText(text).text; };
-    const auto rank = [](const std::string& text) {
-        std::vector<std::string> texts;
-        for (const auto& candidate : Glyphmill::Repair::Candidates(text, 3))
-            texts.push_back(candidate.text);
-        return texts;
-    };
+    const RepairTest::Repairer engine = RepairTest::EngineRepair;
+    const RepairTest::Ranker rank = RepairTest::EngineBestThree;
     const std::vector<std::pair<const char*, RepairTest::Accuracy>> results = {
         {"glyphmill", RepairTest::Measure(corpus, engine, rank)},
         {"uchardet", RepairTest::Measure(corpus, Wrap(Uchardet))},
@@ -151,5 +235,16 @@ int main(int argc, char** argv)
     }
     std::printf("\ntexts: %zu, %zu and %zu garbled by band; %zu clean\n", ours.bands[0].total, ours.bands[1].total,
                 ours.bands[2].total, ours.clean.total);
+
+    for (const char* half : {"dev", "heldout"}) {
+        const std::vector<RepairTest::Eval::Kind> kinds = RepairTest::Eval::ReadSet(eval + "/" + half);
+        const std::size_t largest = 2u << 20;
+        const std::vector<std::pair<const char*, Figures>> figures = {
+            {"glyphmill", RepairTest::Eval::Measure(kinds, engine, rank, largest)},
+            {"uchardet", RepairTest::Eval::Measure(kinds, Wrap(Uchardet), {}, largest)},
+            {"enca -L russian", RepairTest::Eval::Measure(kinds, Wrap(Enca), {}, largest)},
+        };
+        PrintEvaluation(half, kinds, figures, std::string(half) == "dev" ? devMisses : heldoutMisses);
+    }
     return 0;
 }

@@ -40,6 +40,20 @@ using Repairer = std::function<std::string(const std::string&)>;
 // The three best repairs of a text; empty when the repairer has no ranking.
 using Ranker = std::function<std::vector<std::string>(const std::string&)>;
 
+// The engine as a repairer, and its three best candidates as a ranker.
+inline std::string EngineRepair(const std::string& text)
+{
+    return Glyphmill::Repair::RepairText(text).text;
+}
+
+inline std::vector<std::string> EngineBestThree(const std::string& text)
+{
+    std::vector<std::string> texts;
+    for (const auto& candidate : Glyphmill::Repair::Candidates(text, 3))
+        texts.push_back(candidate.text);
+    return texts;
+}
+
 struct Corpus {
     std::vector<std::string> russian;
     std::vector<std::string> english;

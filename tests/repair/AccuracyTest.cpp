@@ -15,14 +15,8 @@ TEST(RepairAccuracy, MeetsItsTargetsOnTheCorpus)
     ASSERT_GE(corpus.russian.size(), 200u);
     ASSERT_FALSE(corpus.english.empty());
 
-    const RepairTest::Accuracy accuracy = RepairTest::Measure(
-        corpus, [](const std::string& text) { return Glyphmill::Repair::RepairText(text).text; },
-        [](const std::string& text) {
-            std::vector<std::string> texts;
-            for (const auto& candidate : Glyphmill::Repair::Candidates(text, 3))
-                texts.push_back(candidate.text);
-            return texts;
-        });
+    const RepairTest::Accuracy accuracy =
+        RepairTest::Measure(corpus, RepairTest::EngineRepair, RepairTest::EngineBestThree);
 
     for (const std::string& miss : accuracy.misses)
         std::printf("miss: %s\n", miss.c_str());

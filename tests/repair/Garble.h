@@ -68,12 +68,37 @@ inline std::string Utf8(char32_t point)
     } else if (point < 0x800) {
         out += static_cast<char>(0xC0 | (point >> 6));
         out += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
+    } else if (point < 0x10000) {
         out += static_cast<char>(0xE0 | (point >> 12));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (point >> 18));
+        out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (point & 0x3F));
     }
     return out;
+}
+
+// The code point of each byte that iconv defines in a single-byte encoding
+// (its iconv name); nothing for the others.
+inline std::array<std::optional<char32_t>, 256> IconvTable(const char* name)
+{
+    std::array<std::optional<char32_t>, 256> table;
+    const iconv_t cd = iconv_open("UTF-32LE", name);
+    for (unsigned b = 0; b < 256; ++b) {
+        char in = static_cast<char>(b);
+        unsigned char out[4] = {};
+        char* from = &in;
+        char* to = reinterpret_cast<char*>(out);
+        std::size_t left = 1, room = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &from, &left, &to, &room) != static_cast<std::size_t>(-1) && room == 0)
+            table[b] = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16);
+    }
+    iconv_close(cd);
+    return table;
 }
 
 // The code point of each byte of a single-byte encoding, from iconv.
@@ -88,18 +113,9 @@ inline const std::array<char32_t, 256>& Table(Encoding encoding)
         {Encoding::Koi8R, "KOI8-R"},       {Encoding::Dos866, "CP866"},
         {Encoding::MacCyrillic, "MAC-CYRILLIC"}, {Encoding::Iso8859_5, "ISO-8859-5"},
     };
-    const iconv_t cd = iconv_open("UTF-32LE", names.at(encoding));
-    for (unsigned b = 0; b < 256; ++b) {
-        char in = static_cast<char>(b);
-        unsigned char out[4] = {};
-        char* from = &in;
-        char* to = reinterpret_cast<char*>(out);
-        std::size_t left = 1, room = sizeof out;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        const bool ok = iconv(cd, &from, &left, &to, &room) != static_cast<std::size_t>(-1) && room == 0;
-        at->second[b] = ok ? static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16) : b;
-    }
-    iconv_close(cd);
+    const auto defined = IconvTable(names.at(encoding));
+    for (unsigned b = 0; b < 256; ++b)
+        at->second[b] = defined[b].value_or(b);
     return at->second;
 }
 
