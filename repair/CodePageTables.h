@@ -133,4 +133,44 @@ constexpr UpperHalf Iso8859_5Upper = {
     /* 0xF8 */ 0x0458, 0x0459, 0x045A, 0x045B, 0x045C, 0x00A7, 0x045E, 0x045F,
 };
 
+// Other characters that programs show a byte of a page as, besides the
+// one above: read as that byte where the page is the one shown.
+struct AlsoShown {
+    int page; // index in the order of the tables above
+    unsigned char byte;
+    char16_t point;
+};
+constexpr std::array<AlsoShown, 30> AlsoShownAs = {{
+    {1, 0x80, 0x0080}, // Windows1252 0x80: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x82, 0x0082}, // Windows1252 0x82: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x83, 0x0083}, // Windows1252 0x83: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x84, 0x0084}, // Windows1252 0x84: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x85, 0x0085}, // Windows1252 0x85: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x86, 0x0086}, // Windows1252 0x86: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x87, 0x0087}, // Windows1252 0x87: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x88, 0x0088}, // Windows1252 0x88: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x89, 0x0089}, // Windows1252 0x89: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x8A, 0x008A}, // Windows1252 0x8A: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x8B, 0x008B}, // Windows1252 0x8B: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x8C, 0x008C}, // Windows1252 0x8C: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x8E, 0x008E}, // Windows1252 0x8E: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x91, 0x0091}, // Windows1252 0x91: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x92, 0x0092}, // Windows1252 0x92: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x93, 0x0093}, // Windows1252 0x93: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x94, 0x0094}, // Windows1252 0x94: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x95, 0x0095}, // Windows1252 0x95: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x96, 0x0096}, // Windows1252 0x96: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x97, 0x0097}, // Windows1252 0x97: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x98, 0x0098}, // Windows1252 0x98: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x99, 0x0099}, // Windows1252 0x99: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x9A, 0x009A}, // Windows1252 0x9A: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x9B, 0x009B}, // Windows1252 0x9B: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x9C, 0x009C}, // Windows1252 0x9C: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x9E, 0x009E}, // Windows1252 0x9E: ISO-8859-1, from iconv ISO-8859-1
+    {1, 0x9F, 0x009F}, // Windows1252 0x9F: ISO-8859-1, from iconv ISO-8859-1
+    {4, 0xFF, 0x20AC}, // MacCyrillic 0xFF: the current Apple table, from Python's codec mac_cyrillic
+    {4, 0xA2, 0x00A2}, // MacCyrillic 0xA2: the older Apple table, from Python's codec mac_roman
+    {4, 0xB6, 0x2202}, // MacCyrillic 0xB6: the older Apple table, from Python's codec mac_roman
+}};
+
 } // namespace Glyphmill::Repair::detail

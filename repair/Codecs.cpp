@@ -25,7 +25,7 @@ struct SinglePage {
     std::vector<std::pair<char32_t, std::uint8_t>> fromHighPoint; // sorted by code point
 };
 
-SinglePage MakePage(const UpperHalf& upper)
+SinglePage MakePage(const UpperHalf& upper, int index)
 {
     SinglePage page;
     page.fromPoint.fill(NoByte);
@@ -41,6 +41,18 @@ SinglePage MakePage(const UpperHalf& upper)
         else
             page.fromHighPoint.emplace_back(point, static_cast<std::uint8_t>(b));
     }
+    // What other tables show a byte as reads as that byte too, where the
+    // page's own table has no byte for it.
+    for (const AlsoShown& also : AlsoShownAs) {
+        if (also.page != index)
+            continue;
+        if (also.point < DirectEnd && page.fromPoint[also.point] == NoByte)
+            page.fromPoint[also.point] = also.byte;
+        else if (also.point >= DirectEnd &&
+                 std::none_of(page.fromHighPoint.begin(), page.fromHighPoint.end(),
+                              [&](const auto& entry) { return entry.first == also.point; }))
+            page.fromHighPoint.emplace_back(also.point, also.byte);
+    }
     std::sort(page.fromHighPoint.begin(), page.fromHighPoint.end());
     return page;
 }
@@ -48,8 +60,8 @@ SinglePage MakePage(const UpperHalf& upper)
 const SinglePage& Page(Encoding encoding)
 {
     static const std::array<SinglePage, 6> pages = {
-        MakePage(Windows1251Upper), MakePage(Windows1252Upper), MakePage(Koi8RUpper),
-        MakePage(Dos866Upper),      MakePage(MacCyrillicUpper), MakePage(Iso8859_5Upper),
+        MakePage(Windows1251Upper, 0), MakePage(Windows1252Upper, 1), MakePage(Koi8RUpper, 2),
+        MakePage(Dos866Upper, 3),      MakePage(MacCyrillicUpper, 4), MakePage(Iso8859_5Upper, 5),
     };
     switch (encoding) {
     case Encoding::Windows1251:
@@ -389,7 +401,7 @@ std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::
             ++i;
             continue;
         }
-        if (lead && i < units.size() && units[i] == ' ')
+        if (lead && i < units.size() && (units[i] == ' ' || units[i] == '?'))
             ++i;
         if (++lost > maxLost)
             return lost;

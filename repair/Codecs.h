@@ -36,8 +36,9 @@ bool Encode(Encoding page, const std::u32string& text, Units& out);
 // Appends the units decoded as page to out and returns how many characters
 // could not be rebuilt, or stops and returns a value above maxLost once
 // there are more. In UTF-8 a sequence cut short becomes one U+FFFD, and the
-// unit after it goes with it when it is LostUnit or a space: what a
-// clipboard leaves of a lost byte or a no-break space.
+// unit after it goes with it when it is LostUnit, a space or a question
+// mark: what a clipboard or a program leaves of a lost byte, a no-break
+// space or a control character.
 std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::size_t maxLost);
 
 bool IsValidUtf8(std::string_view bytes);

@@ -5,7 +5,13 @@ single-byte code pages that the repair engine undoes, read from glibc's iconv
 one byte at a time. A byte that iconv leaves undefined maps to the code point
 of the same number, as browsers do (0x98 <-> U+0098 in Windows-1251).
 
-Re-run from the repository's root after a change of the list below:
+It also writes the other characters that programs show some of these bytes
+as, so that the engine can read text shown through those tables too:
+ISO-8859-1's control characters for Windows-1252's bytes 0x80..0x9F, and
+the current and the old Apple tables of Mac Cyrillic where they differ from
+glibc's (0xA2, 0xB6, 0xFF).
+
+Re-run from the repository's root after a change of the lists below:
 
     python3 repair/gen/gen_codepages.py > repair/CodePageTables.h
 """
@@ -21,6 +27,26 @@ CODE_PAGES = [
     ("MacCyrillic", "MAC-CYRILLIC", "Mac Cyrillic"),
     ("Iso8859_5", "ISO-8859-5", "ISO-8859-5"),
 ]
+
+
+# (C++ name of the page, bytes, where another table's characters for them
+# come from: an iconv charset or a Python codec, and the table's name)
+ALSO_SHOWN = [
+    ("Windows1252", range(0x80, 0xA0), ("iconv", "ISO-8859-1"), "ISO-8859-1"),
+    ("MacCyrillic", (0xA2, 0xB6, 0xFF), ("python", "mac_cyrillic"), "the current Apple table"),
+    # The older Apple table kept Mac Roman's characters at 0xA2 and 0xB6.
+    ("MacCyrillic", (0xA2, 0xB6), ("python", "mac_roman"), "the older Apple table"),
+]
+
+
+def decode_with(source, byte):
+    kind, name = source
+    if kind == "iconv":
+        return decode(name, byte)
+    try:
+        return ord(bytes([byte]).decode(name))
+    except UnicodeDecodeError:
+        return None
 
 
 def decode(charset, byte):
@@ -67,6 +93,24 @@ def main():
             cells = ", ".join(f"0x{cp:04X}" for cp in points[row:row + 8])
             out.write(f"    /* 0x{0x80 + row:02X} */ {cells},\n")
         out.write("};\n")
+    main_tables = {name: charset for name, charset, _ in CODE_PAGES}
+    aliases = []
+    for name, byte_list, source, title in ALSO_SHOWN:
+        for b in byte_list:
+            cp = decode_with(source, b)
+            if cp is None or cp == (decode(main_tables[name], b) or b):
+                continue
+            origin = "iconv" if source[0] == "iconv" else "Python's codec"
+            aliases.append((name, b, cp, f"{title}, from {origin} {source[1]}"))
+    out.write("\n// Other characters that programs show a byte of a page as, besides the\n")
+    out.write("// one above: read as that byte where the page is the one shown.\n")
+    out.write("struct AlsoShown {\n    int page; // index in the order of the tables above\n")
+    out.write("    unsigned char byte;\n    char16_t point;\n};\n")
+    index = {name: i for i, (name, _, _) in enumerate(CODE_PAGES)}
+    out.write(f"constexpr std::array<AlsoShown, {len(aliases)}> AlsoShownAs = {{{{\n")
+    for name, b, cp, source in aliases:
+        out.write(f"    {{{index[name]}, 0x{b:02X}, 0x{cp:04X}}}, // {name} 0x{b:02X}: {source}\n")
+    out.write("}};\n")
     out.write("\n} // namespace Glyphmill::Repair::detail\n")
 
 
