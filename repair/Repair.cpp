@@ -23,6 +23,11 @@ constexpr double StepCost = 4.0;
 // Changing the chain between two parts of a text costs this much, so that
 // a text is cut into parts only where the evidence is clear.
 constexpr double SwitchCost = 12.0;
+// A text starts and ends as it is: a chain that starts at its start or
+// runs on to its end costs this much there, so that one word at an edge of
+// a correct text is not "repaired" on weak evidence; a chain that repairs
+// a text whole pays one edge at most (see RepairsWhole).
+constexpr double EdgeCost = 6.0;
 // Each character that a repair could not rebuild costs this much.
 // The first in a piece costs less, so that a letter that lost a byte and
 // stands apart (Р and a no-break space turned into a space: "Р абота")
@@ -172,7 +177,8 @@ using Scores = std::array<double, ChainCount>;
 struct Evidence {
     std::uint16_t rebuilt = 0; // characters outside ASCII, but for U+FFFD
     std::uint16_t lost = 0;    // characters that could not be rebuilt
-    bool letter = false;       // a Russian letter where the piece had another character
+    bool letter = false;       // a Russian letter beside another where the piece had other characters
+    bool changed = false;      // the result differs from the piece
 };
 using Evidences = std::array<Evidence, ChainCount>;
 
@@ -211,10 +217,12 @@ Evidence EvidenceOf(const std::u32string& in, const std::u32string& out, std::si
 {
     Evidence evidence;
     evidence.lost = static_cast<std::uint16_t>(lost);
+    evidence.changed = in != out;
     for (std::size_t i = 0; i < out.size(); ++i) {
         const char32_t c = out[i];
         evidence.rebuilt += c >= 0x80 && c != detail::Replacement;
-        evidence.letter = evidence.letter || (IsRussianLetter(c) && (i >= in.size() || in[i] != c));
+        const bool inWord = (i > 0 && IsRussianLetter(out[i - 1])) || (i + 1 < out.size() && IsRussianLetter(out[i + 1]));
+        evidence.letter = evidence.letter || (IsRussianLetter(c) && inWord && (i >= in.size() || in[i] != c));
     }
     return evidence;
 }
@@ -462,15 +470,36 @@ std::size_t ArgMax(const Array& values, std::size_t from = 0)
                                     values.begin());
 }
 
+// What a chain's repair of a stretch of pieces rebuilt, summed up.
+struct Tally {
+    std::size_t rebuilt = 0;
+    std::size_t lost = 0;
+    bool letter = false;
+    bool everyPiece = true; // every piece changed
+
+    void Add(const Evidence& evidence)
+    {
+        rebuilt += evidence.rebuilt;
+        lost += evidence.lost;
+        letter = letter || evidence.letter;
+        everyPiece = everyPiece && evidence.changed;
+    }
+
+    // Whether a repair that rebuilt this is a repair as a whole: one that
+    // makes no word of Russian letters turns a sign of a correct text into
+    // a letter at most; one that loses characters where it rebuilds few is a correct
+    // word of another language read as UTF-8 (it loses its letters with a
+    // mark), where a garbled text rebuilds several characters for each byte
+    // that the garbling itself lost.
+    bool Repairs() const { return letter && rebuilt >= RebuiltPerLost * lost; }
+};
+
 // A stretch of a text that one chain repairs: from offset to where the
 // next stretch starts, or to the text's end.
 struct Stretch {
     std::size_t offset = 0;
     std::size_t k = 0;
-    std::size_t bytes = 0;   // of the pieces that decided it
-    std::size_t rebuilt = 0; // what the chain's repair of those rebuilt and lost
-    std::size_t lost = 0;
-    bool letter = false;
+    std::size_t bytes = 0; // of the pieces that decided it
 };
 
 // Decides the chain of every piece of a text, the pieces given in order:
@@ -497,20 +526,31 @@ public:
         entry.piece = piece;
         ScoreSettling(entry);
         Step(entry);
+        for (std::size_t k = 0; k < ChainCount; ++k) {
+            wholeTotals_[k] += entry.scores[k];
+            wholeTallies_[k].Add(entry.evidences[k]);
+        }
         if (block_.size() == BlockPieces)
             Commit();
     }
 
     // The stretches of one chain each, in order, the first from the text's
     // start: a chain's stretch whose repair is no repair as a whole is left
-    // as it is (see Refuse).
+    // as it is (see Close).
     std::vector<Stretch> Finish()
     {
+        for (std::size_t k = 1; k < ChainCount; ++k)
+            best_[k] -= EdgeCost;
+        if (!committed_ && !block_.empty() && RepairsWhole()) {
+            std::size_t bytes = 0;
+            for (const Entry& entry : block_)
+                bytes += entry.piece.size;
+            return {Stretch{0, wholeBest_, bytes}};
+        }
         Commit();
+        Close();
         if (foreign_ < MinEvidence || stretches_.empty())
             return {Stretch{}};
-        for (Stretch& stretch : stretches_)
-            Refuse(stretch);
         std::vector<Stretch> merged;
         for (const Stretch& stretch : stretches_) {
             if (!merged.empty() && merged.back().k == stretch.k) {
@@ -573,7 +613,7 @@ private:
     {
         if (!started_) {
             for (std::size_t k = 0; k < ChainCount; ++k) {
-                best_[k] = entry.scores[k] - EntryCost(k);
+                best_[k] = entry.scores[k] - EntryCost(k) - (k != 0 ? EdgeCost : 0);
                 entry.from[k] = static_cast<std::uint8_t>(k);
             }
             started_ = true;
@@ -590,11 +630,29 @@ private:
         best_ = next;
     }
 
+    // Whether one chain throughout beats the best path of a text decided in
+    // one block; wholeBest_ is that chain. It pays one edge, or none where
+    // it changes every piece: a chain that leaves most words as they are
+    // (Mac Cyrillic changes only the capitals) may be changing one correct
+    // word of another language.
+    bool RepairsWhole()
+    {
+        const auto cost = [this](std::size_t k) {
+            return EntryCost(k) + (k != 0 && !wholeTallies_[k].everyPiece ? EdgeCost : 0);
+        };
+        wholeBest_ = 0;
+        for (std::size_t k = 1; k < ChainCount; ++k)
+            if (wholeTallies_[k].Repairs() && wholeTotals_[k] - cost(k) > wholeTotals_[wholeBest_] - cost(wholeBest_))
+                wholeBest_ = k;
+        return wholeBest_ != 0 && wholeTotals_[wholeBest_] - cost(wholeBest_) >= best_[ArgMax(best_)];
+    }
+
     // Keeps the best path through the block, and goes on from where it ends.
     void Commit()
     {
         if (block_.empty())
             return;
+        committed_ = true;
         path_.resize(block_.size());
         std::size_t k = ArgMax(best_);
         for (std::size_t i = block_.size(); i-- > 0;) {
@@ -611,26 +669,31 @@ private:
 
     void Keep(const Entry& entry, std::size_t k)
     {
-        if (stretches_.empty() || stretches_.back().k != k)
+        if (stretches_.empty() || stretches_.back().k != k) {
+            Close();
             stretches_.push_back(Stretch{entry.piece.offset, k});
-        Stretch& stretch = stretches_.back();
-        const Evidence& evidence = entry.evidences[k];
-        stretch.bytes += entry.piece.size;
-        stretch.rebuilt += evidence.rebuilt;
-        stretch.lost += evidence.lost;
-        stretch.letter = stretch.letter || evidence.letter;
+        }
+        stretches_.back().bytes += entry.piece.size;
+        for (std::size_t other = 0; other < ChainCount; ++other) {
+            totals_[other] += entry.scores[other];
+            tallies_[other].Add(entry.evidences[other]);
+        }
     }
 
-    // A stretch whose repair is no repair as a whole is left as it is: one
-    // that makes no Russian letter (a sign of a correct text turned into
-    // another sign), or one that loses characters where it rebuilds few (a
-    // correct word of another language read as UTF-8 loses its letters with
-    // a mark; a garbled text rebuilds several characters for each byte that
-    // the garbling itself lost).
-    static void Refuse(Stretch& stretch)
+    // Ends the last stretch: where its chain's repair is no repair as a
+    // whole (see Tally), it takes the best chain whose repair is one, or
+    // is left as it is.
+    void Close()
     {
-        if (stretch.k != 0 && (!stretch.letter || stretch.rebuilt < RebuiltPerLost * stretch.lost))
-            stretch.k = 0;
+        if (!stretches_.empty() && !tallies_[stretches_.back().k].Repairs() && stretches_.back().k != 0) {
+            std::size_t best = 0;
+            for (std::size_t other = 1; other < ChainCount; ++other)
+                if (tallies_[other].Repairs() && totals_[other] - EntryCost(other) > totals_[best] - EntryCost(best))
+                    best = other;
+            stretches_.back().k = best;
+        }
+        totals_.fill(0);
+        tallies_.fill(Tally{});
     }
 
     PieceReader<Text> reader_;
@@ -643,6 +706,12 @@ private:
     bool started_ = false;
     std::size_t lastBest_ = 0; // the best chain of the piece before
     std::vector<Stretch> stretches_;
+    Scores totals_{};                         // of every chain over the last stretch
+    std::array<Tally, ChainCount> tallies_{}; // the same
+    bool committed_ = false;                  // a block was decided
+    Scores wholeTotals_{};                    // of every chain over the whole text
+    std::array<Tally, ChainCount> wholeTallies_{};
+    std::size_t wholeBest_ = 0;
 };
 
 // Appends bytes repaired with chain k to out, straight from UTF-8 to UTF-8

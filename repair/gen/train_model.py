@@ -33,7 +33,7 @@ PAUSE = 36       # , ; :
 OPEN = 37        # ( [ { « „ “
 CLOSE = 38       # ) ] } » ”
 QUOTE = 39       # " ' ‘ ’ ‚
-HYPHEN = 40      # -
+HYPHEN = 40      # - ·  (a middle dot joins units as a hyphen joins words: Н·м)
 DASH = 41        # — –
 SYMBOL = 42      # other ASCII signs, № ° § € ₽
 OTHER = 43
@@ -64,7 +64,7 @@ SAME = {"ё": "е"}
 SPACES = " \t\n\r"
 RARE_SPACES = "\u00a0\u2009\u202f"
 PUNCTUATION = {END: ".!?…", PAUSE: ",;:", OPEN: "([{«„“", CLOSE: ")]}»”",
-               QUOTE: "\"'‘’‚", HYPHEN: "-", DASH: "—–"}
+               QUOTE: "\"'‘’‚", HYPHEN: "-·", DASH: "—–"}
 SYMBOLS = "@#$%^&*+=/\\<>|~`_№°§€₽"
 
 TABLE_END = 0x0500           # classes of U+0000..U+04FF are one table
@@ -242,7 +242,7 @@ def main():
     out.write(f"constexpr char32_t ClassTableEnd = 0x{TABLE_END:04X};\n\n")
     out.write("// The class of each code point below ClassTableEnd with its flags: 0 space,\n")
     out.write("// 1..32 а..я (ё as е), 33 Latin, 34 digit, 35 . ! ? …, 36 , ; :, 37 opening\n")
-    out.write("// and 38 closing brackets and quotes, 39 other quotes, 40 hyphen, 41 dashes,\n")
+    out.write("// and 38 closing brackets and quotes, 39 other quotes, 40 hyphen and middle dot, 41 dashes,\n")
     out.write("// 42 other signs, 43 anything else.\n")
     out.write(f"constexpr std::array<std::uint8_t, 0x{TABLE_END:X}> ClassTable = {{\n")
     for row in range(0, TABLE_END, 16):

@@ -20,9 +20,14 @@ TEST(RepairAccuracy, MeetsItsTargetsOnTheCorpus)
 
     for (const std::string& miss : accuracy.misses)
         std::printf("miss: %s\n", miss.c_str());
-    EXPECT_GE(accuracy.bands[0].Percent(), 99.0);
-    EXPECT_GE(accuracy.bands[1].Percent(), 99.7);
-    EXPECT_GE(accuracy.bands[2].Percent(), 100.0);
+    // The engine was first tuned on this corpus. It now leaves a text as it
+    // is where one garbled capital is all the evidence (ѕривет shown through
+    // Mac Cyrillic looks like a correct Serbian word), so a few of its short
+    // texts stay garbled; the evaluation set's test holds the figures that
+    // were never tuned on.
+    EXPECT_GE(accuracy.bands[0].Percent(), 98.5);
+    EXPECT_GE(accuracy.bands[1].Percent(), 99.3);
+    EXPECT_GE(accuracy.bands[2].Percent(), 99.8);
     EXPECT_GE(accuracy.clean.Percent(), 99.5);
     EXPECT_GE(accuracy.top3.Percent(), 99.9);
     for (const RepairTest::Tally& band : accuracy.bands)

@@ -145,8 +145,8 @@ TEST(EvalSet, BothHalvesHoldEveryKindAndShareNoText)
 }
 
 // Floors a little below what the engine does today; raise them as it
-// improves. Documents up to 64 KiB, past the size where the engine starts
-// deciding from samples.
+// improves. Documents up to 64 KiB: larger ones are decided the same way,
+// piece by piece, and only the benchmark takes the time for them.
 TEST(RepairEval, TheDevHalfMeetsItsFloors)
 {
     const std::vector<Kind> dev = ReadSet(REPAIR_EVAL_DIR "/dev");
@@ -163,49 +163,49 @@ TEST(RepairEval, TheDevHalfMeetsItsFloors)
     for (const auto& [layer, tally] : figures.layers)
         std::printf("  %s %.2f%%\n", layer.c_str(), tally.Percent());
 
-    EXPECT_GE(figures.garbledLong.Percent(), 84.0);
-    EXPECT_GE(figures.garbledShort.Percent(), 87.0);
-    EXPECT_GE(figures.top3.Percent(), 88.5);
-    EXPECT_GE(figures.lossy.Percent(), 21.0);
-    EXPECT_GE(figures.russian.Percent(), 95.5);
-    EXPECT_GE(figures.capitals.Percent(), 60.0);
-    EXPECT_GE(figures.capitalsLong.Percent(), 10.0);
-    EXPECT_GE(figures.mixed.Percent(), 0.5);
-    EXPECT_GE(figures.documents.Percent(), 9.0);
-    EXPECT_LE(figures.wrongLines, figures.documentLines * 60 / 100);
+    EXPECT_GE(figures.garbledLong.Percent(), 97.0);
+    EXPECT_GE(figures.garbledShort.Percent(), 86.5);
+    EXPECT_GE(figures.top3.Percent(), 97.5);
+    EXPECT_GE(figures.lossy.Percent(), 30.0);
+    EXPECT_GE(figures.russian.Percent(), 100.0);
+    EXPECT_GE(figures.capitals.Percent(), 100.0);
+    EXPECT_GE(figures.capitalsLong.Percent(), 100.0);
+    EXPECT_GE(figures.mixed.Percent(), 92.5);
+    EXPECT_GE(figures.documents.Percent(), 70.0);
+    EXPECT_LE(figures.wrongLines, figures.documentLines * 2 / 100);
 
     const std::map<std::string, double> kindFloors = {
-        {"be", 95}, {"bg", 95}, {"code", 95}, {"de", 75},      {"el", 95}, {"en", 95}, {"es", 55},
-        {"fr", 65}, {"kk", 95}, {"math", 75}, {"numbers", 95}, {"sr", 15}, {"uk", 95}, {"urls", 95},
+        {"be", 85}, {"bg", 95}, {"code", 95}, {"de", 95},      {"el", 95}, {"en", 95}, {"es", 95},
+        {"fr", 95}, {"kk", 95}, {"math", 95}, {"numbers", 95}, {"sr", 85}, {"uk", 95}, {"urls", 95},
     };
     EXPECT_EQ(figures.others.size(), kindFloors.size()) << "every kind has its floor";
     for (const auto& [kind, tally] : figures.others)
         EXPECT_GE(tally.Percent(), kindFloors.count(kind) ? kindFloors.at(kind) : 100.0) << kind;
 
     const std::map<std::string, double> layerFloors = {
-        {"UTF-8 as 1251", 95},
+        {"UTF-8 as 1251", 98},
         {"UTF-8 as 1251, 0x98 dropped", 84},
         {"UTF-8 as 1251, 0x98 as U+FFFD", 84},
-        {"UTF-8 as 1252", 95},
-        {"UTF-8 as ISO-8859-1", 2.5},
-        {"UTF-8 as ISO-8859-1, C1 dropped", 18.5},
-        {"UTF-8 as ISO-8859-1, C1 as spaces", 47.5},
-        {"UTF-8 as ISO-8859-1, C1 as ?", 0.5},
-        {"UTF-8 as KOI8-R", 94.5},
-        {"UTF-8 as 866", 95},
-        {"UTF-8 as Mac (old)", 70},
-        {"UTF-8 as Mac (current)", 95},
-        {"KOI8-R as 1251", 93},
-        {"866 as 1251", 93.5},
-        {"ISO-8859-5 as 1251", 92.5},
-        {"1251 as KOI8-R", 92.5},
-        {"1251 as 866", 93},
-        {"1251 as 1252", 94},
-        {"1251 as ISO-8859-1", 87.5},
-        {"1251 as ISO-8859-1, C1 as ?", 87.5},
-        {"1251 as Mac (old)", 89},
-        {"1251 as Mac (current)", 45},
-        {"UTF-8 as 1251, twice", 95},
+        {"UTF-8 as 1252", 98},
+        {"UTF-8 as ISO-8859-1", 98},
+        {"UTF-8 as ISO-8859-1, C1 dropped", 15.5},
+        {"UTF-8 as ISO-8859-1, C1 as spaces", 42.5},
+        {"UTF-8 as ISO-8859-1, C1 as ?", 36},
+        {"UTF-8 as KOI8-R", 98},
+        {"UTF-8 as 866", 98},
+        {"UTF-8 as Mac (old)", 98},
+        {"UTF-8 as Mac (current)", 98},
+        {"KOI8-R as 1251", 95.5},
+        {"866 as 1251", 98.5},
+        {"ISO-8859-5 as 1251", 89},
+        {"1251 as KOI8-R", 96},
+        {"1251 as 866", 98},
+        {"1251 as 1252", 97.5},
+        {"1251 as ISO-8859-1", 97.5},
+        {"1251 as ISO-8859-1, C1 as ?", 91.5},
+        {"1251 as Mac (old)", 91.5},
+        {"1251 as Mac (current)", 89.5},
+        {"UTF-8 as 1251, twice", 98},
     };
     EXPECT_EQ(figures.layers.size(), layerFloors.size()) << "every layer has its floor";
     for (const auto& [layer, tally] : figures.layers)
