@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/AutoRepair.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -12,9 +14,22 @@ namespace Glyphmill::AutoRepair {
 Repaired RepairText(std::string_view utf8)
 {
     Repair::Result r = Repair::RepairText(utf8);
+    Repaired repaired;
+    repaired.lost = r.lost;
     if (!r.changed())
-        return {std::string(), {}, r.lost};
-    return {std::move(r.text), std::move(r.chain), r.lost};
+        return repaired;
+    repaired.text = std::move(r.text);
+    repaired.chain = std::move(r.chain);
+    repaired.parts = r.parts.size();
+    repaired.repairedParts = 0;
+    for (const Repair::Part& part : r.parts) {
+        if (part.chain.empty())
+            continue;
+        ++repaired.repairedParts;
+        if (std::find(repaired.chains.begin(), repaired.chains.end(), part.chain) == repaired.chains.end())
+            repaired.chains.push_back(part.chain);
+    }
+    return repaired;
 }
 
 std::vector<Variant> Variants(std::string_view utf8, std::size_t count)
@@ -25,13 +40,22 @@ std::vector<Variant> Variants(std::string_view utf8, std::size_t count)
     return variants;
 }
 
-QString Status(const Repair::Chain& chain, std::size_t lost)
+QString Status(const Repaired& repaired)
 {
-    if (chain.empty())
+    if (repaired.chain.empty())
         return QString::fromUtf8(Texts::StatusLeftAsIs);
-    QString status = QString::fromUtf8(Texts::StatusRepaired).arg(QString::fromStdString(Repair::DescribeChainRu(chain)));
-    if (lost > 0)
-        status += QString::fromUtf8(Texts::StatusLost).arg(lost);
+    QStringList chains;
+    for (const Repair::Chain& chain : repaired.chains.empty() ? std::vector<Repair::Chain>{repaired.chain} : repaired.chains)
+        chains << QString::fromStdString(Repair::DescribeChainRu(chain));
+    const QString described = chains.join(QString::fromUtf8(Texts::StatusChainSeparator));
+    QString status = repaired.repairedParts < repaired.parts
+                         ? QString::fromUtf8(Texts::StatusRepairedParts)
+                               .arg(described)
+                               .arg(repaired.repairedParts)
+                               .arg(repaired.parts)
+                         : QString::fromUtf8(Texts::StatusRepaired).arg(described);
+    if (repaired.lost > 0)
+        status += QString::fromUtf8(Texts::StatusLost).arg(repaired.lost);
     return status;
 }
 

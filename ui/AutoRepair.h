@@ -18,6 +18,9 @@ struct Repaired {
     std::string text;         // the repaired text as UTF-8; with an empty chain, unused
     Repair::Chain chain;      // empty: the text was left as it was
     std::size_t lost = 0;     // characters that could not be rebuilt
+    std::vector<Repair::Chain> chains; // of the repaired parts, each once, in order; empty: {chain}
+    std::size_t parts = 1;    // the parts of the text, repaired or left as they were
+    std::size_t repairedParts = 1;
 };
 
 // Repairs UTF-8 text; malformed bytes are read as U+FFFD and counted lost.
@@ -31,8 +34,9 @@ struct Variant {
 // The best candidates, best first, "leave as is" among them.
 std::vector<Variant> Variants(std::string_view utf8, std::size_t count);
 
-// What the bottom bar says after a repair, in Russian.
-QString Status(const Repair::Chain& chain, std::size_t lost);
+// What the bottom bar says after a repair, in Russian: the chain, or the
+// chains and how many parts of the text they repaired.
+QString Status(const Repaired& repaired);
 // The chain in words for a list, capitalised: "Оставить как есть" for none.
 QString ChainCaption(const Repair::Chain& chain);
 

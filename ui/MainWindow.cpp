@@ -369,20 +369,19 @@ void TForm1::TakeAndRecode(bool returnToClipboard)
     warnIfGarbled(looked);
 }
 
-void TForm1::putRepaired(std::string_view taken, std::string_view text, const Repair::Chain& chain, std::size_t lost)
+// A text left as it was stays on the clipboard as the other program put
+// it there, and the take stays unclaimed, as every take does until the
+// field's text is put back.
+void TForm1::putRepaired(std::string_view taken, const AutoRepair::Repaired& repaired)
 {
     {
-        const BusyCursor busy(qsizetype(text.size()));
-        Memo1->takeText(taken, chain.empty() ? taken : text);
+        const BusyCursor busy(qsizetype(repaired.text.size()));
+        Memo1->takeText(taken, repaired.chain.empty() ? taken : std::string_view(repaired.text));
         Unclaimed = true;
     }
-    // A text left as it was stays the other program's on the clipboard;
-    // the field holds nothing it has not.
-    if (chain.empty())
-        Unclaimed = false;
-    else
+    if (!repaired.chain.empty())
         returnToClipboard();
-    showStatus(AutoRepair::Status(chain, lost));
+    showStatus(AutoRepair::Status(repaired));
 }
 
 void TForm1::N18Click()
@@ -395,7 +394,7 @@ void TForm1::N18Click()
         const BusyCursor busy(qsizetype(text->size()));
         repaired = AutoRepair::RepairText(*text);
     }
-    putRepaired(*text, repaired.text, repaired.chain, repaired.lost);
+    putRepaired(*text, repaired);
 }
 
 void TForm1::N19Click()
@@ -411,8 +410,12 @@ void TForm1::N19Click()
     VariantsDialog dialog(variants, this);
     if (dialog.exec() != QDialog::Accepted || dialog.chosen() < 0)
         return;
-    const AutoRepair::Variant& v = variants[std::size_t(dialog.chosen())];
-    putRepaired(*text, v.text, v.chain, v.lost);
+    AutoRepair::Variant& v = variants[std::size_t(dialog.chosen())];
+    AutoRepair::Repaired chosen;
+    chosen.text = std::move(v.text);
+    chosen.chain = std::move(v.chain);
+    chosen.lost = v.lost;
+    putRepaired(*text, chosen);
 }
 
 void TForm1::N2Click()

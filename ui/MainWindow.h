@@ -14,6 +14,7 @@
 
 #include "conversions/LineList.h"
 #include "repair/Repair.h"
+#include "ui/AutoRepair.h"
 
 class QAction;
 class QCloseEvent;
@@ -121,8 +122,7 @@ private:
                   Str::BytePlaces places = Str::BytePlaces::Moved);
     // Puts a repair of the taken text into the field, and on the clipboard
     // unless the repair left the text as it was.
-    void putRepaired(std::string_view taken, std::string_view text, const Glyphmill::Repair::Chain& chain,
-                     std::size_t lost);
+    void putRepaired(std::string_view taken, const Glyphmill::AutoRepair::Repaired& repaired);
     QString fieldBeginning() const;
     void warnIfGarbled(bool lookedRight);
     void showStatus(const QString& status);

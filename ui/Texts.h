@@ -65,6 +65,8 @@ inline constexpr const char* ReadUndecodable = "Текст пришёл в ко�
 
 // The bottom bar after a command: %1 is the chain in words.
 inline constexpr const char* StatusRepaired = "%1 → исправлено";
+inline constexpr const char* StatusRepairedParts = "%1 → исправлено частей: %2 из %3, остальное оставлено как есть";
+inline constexpr const char* StatusChainSeparator = "; ";
 inline constexpr const char* StatusLost = "; не удалось восстановить знаков: %1 (на их месте «�»)";
 inline constexpr const char* StatusLeftAsIs = "Текст не искажён — оставлен как есть";
 inline constexpr const char* StatusLooksGarbled = "Текст выглядел правильным — Ctrl+Z вернёт его";

@@ -122,6 +122,17 @@ closes_without_asking() { # [SECONDS]
     [[ $code -eq 0 ]] || fail "exit code $code"
 }
 
+# The window asks before it closes (a take that was not put back) and
+# closes on Enter, its default answer.
+closes_after_asking() {
+    "$closer" "$window"
+    answer_box Confirm Return || { kill "$app" 2>/dev/null; return; }
+    until_ok 10 bash -c "! kill -0 $app 2>/dev/null" || { fail "the window did not close"; kill "$app" 2>/dev/null; return; }
+    wait "$runner"
+    local code=$?
+    [[ $code -eq 0 ]] || fail "exit code $code"
+}
+
 finish_case() {
     if ((ok)); then echo "ok: $case"; passed=$((passed + 1)); fi
 }

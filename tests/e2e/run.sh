@@ -84,6 +84,28 @@ sleep 0.5
 clipboard_is "$work/hello.txt" || fail "clipboard: $(clipboard)"
 # The owner still holds it: the program did not take the clipboard over.
 kill -0 "$owner" 2>/dev/null || fail "the clipboard's owner lost it"
+# The field holds a take that was not put back: closing asks, as after F8.
+closes_after_asking
+finish_case
+
+printf 'ВНИМАНИЕ! ЛИФТ НЕ РАБОТАЕТ ДО ПОНЕДЕЛЬНИКА' >"$work/capitals.txt"
+case="F6 on a correct text in capitals leaves it alone"; ok=1
+own_clipboard "$work/capitals.txt"
+start_program
+key "$window" F6
+sleep 0.5
+clipboard_is "$work/capitals.txt" || fail "clipboard: $(clipboard)"
+kill -0 "$owner" 2>/dev/null || fail "the clipboard's owner lost it"
+closes_after_asking
+finish_case
+
+printf 'Тема: РЎС‡С‘С‚ РЅР° РѕРїР»Р°С‚Сѓ' >"$work/mixed.txt"
+printf 'Тема: Счёт на оплату' >"$work/mixed-repaired.txt"
+case="F6 on a line with a correct part and a garbled one repairs the garbled part"; ok=1
+own_clipboard "$work/mixed.txt"
+start_program
+key "$window" F6
+until_ok 10 clipboard_is "$work/mixed-repaired.txt" || fail "clipboard: $(clipboard)"
 closes_without_asking
 finish_case
 

@@ -112,6 +112,11 @@ private slots:
         QTest::newRow("correct Russian") << hello << hello << false << left;
         QTest::newRow("English") << Utf8("See you at 10:30, ok?") << Utf8("See you at 10:30, ok?") << false << left;
         QTest::newRow("empty text") << QString() << QString() << false << left;
+        QTest::newRow("capitals") << Utf8("ВНИМАНИЕ! ЛИФТ НЕ РАБОТАЕТ ДО ПОНЕДЕЛЬНИКА")
+                                  << Utf8("ВНИМАНИЕ! ЛИФТ НЕ РАБОТАЕТ ДО ПОНЕДЕЛЬНИКА") << false << left;
+        QTest::newRow("a line with a correct part and a garbled one")
+            << Utf8("Тема: РЎС‡С‘С‚ РЅР° РѕРїР»Р°С‚Сѓ") << Utf8("Тема: Счёт на оплату") << true
+            << Utf8("UTF-8, показанный как Windows-1251 → исправлено частей: 1 из 2, остальное оставлено как есть");
     }
 
     void f6RepairsOrLeavesTheClipboard()
@@ -125,7 +130,8 @@ private slots:
         QCOMPARE(form->Memo1->text(), field);
         QCOMPARE(ClipboardHasMark(), !returned);
         QCOMPARE(ClipboardText(), returned ? field : (taken.isEmpty() ? ClipboardText() : taken));
-        QVERIFY(!form->unclaimed());
+        // A text left as it is was taken and not put back, as F8 takes it.
+        QCOMPARE(form->unclaimed(), !returned);
         if (!bar.isEmpty())
             QCOMPARE(status(), bar);
         else
