@@ -41,6 +41,9 @@ constexpr std::size_t LostShare = 8;
 // A chain that loses characters must rebuild at least this many characters
 // outside ASCII for each.
 constexpr std::size_t RebuiltPerLost = 2;
+// A repair that puts a capital in the middle of a word in one of this many
+// characters it changes, or more often, is no repair.
+constexpr std::size_t MixedShare = 4;
 
 // A text with fewer characters outside ASCII than this is left as it is: one
 // character alone is no evidence of a garbling.
@@ -177,8 +180,9 @@ using Scores = std::array<double, ChainCount>;
 struct Evidence {
     std::uint16_t rebuilt = 0; // characters outside ASCII, but for U+FFFD
     std::uint16_t lost = 0;    // characters that could not be rebuilt
+    std::uint16_t changed = 0; // characters that differ from the piece's
+    std::uint16_t mixed = 0;   // of them, capitals right after a small letter
     bool letter = false;       // a Russian letter beside another where the piece had other characters
-    bool changed = false;      // the result differs from the piece
 };
 using Evidences = std::array<Evidence, ChainCount>;
 
@@ -213,17 +217,34 @@ bool IsRussianLetter(char32_t c)
     return (c >= 0x410 && c <= 0x44F) || c == 0x401 || c == 0x451;
 }
 
+bool IsSmallRussianLetter(char32_t c)
+{
+    return (c >= 0x430 && c <= 0x44F) || c == 0x451;
+}
+
+bool IsCapital(char32_t c)
+{
+    return Folded(c) != c;
+}
+
+// What a chain's result rebuilt, against the piece it came from.
 Evidence EvidenceOf(const std::u32string& in, const std::u32string& out, std::size_t lost)
 {
     Evidence evidence;
     evidence.lost = static_cast<std::uint16_t>(lost);
-    evidence.changed = in != out;
     for (std::size_t i = 0; i < out.size(); ++i) {
         const char32_t c = out[i];
         evidence.rebuilt += c >= 0x80 && c != detail::Replacement;
+        if (i < in.size() && in[i] == c)
+            continue;
+        ++evidence.changed;
+        const bool afterSmall = i > 0 && (IsSmallRussianLetter(out[i - 1]) || (out[i - 1] >= U'a' && out[i - 1] <= U'z'));
+        evidence.mixed += afterSmall && IsCapital(c);
         const bool inWord = (i > 0 && IsRussianLetter(out[i - 1])) || (i + 1 < out.size() && IsRussianLetter(out[i + 1]));
-        evidence.letter = evidence.letter || (IsRussianLetter(c) && inWord && (i >= in.size() || in[i] != c));
+        evidence.letter = evidence.letter || (IsRussianLetter(c) && inWord);
     }
+    if (out.size() != in.size())
+        evidence.changed = std::max<std::uint16_t>(evidence.changed, 1);
     return evidence;
 }
 
@@ -365,11 +386,6 @@ std::vector<Piece> Runs(std::string_view text)
     return runs;
 }
 
-bool IsSmallRussianLetter(char32_t c)
-{
-    return (c >= 0x430 && c <= 0x44F) || c == 0x451;
-}
-
 // Whether a piece holds only what correct Russian text is made of, in the
 // way it is: ASCII; Russian letters in a word of small letters or one
 // that starts with a capital, but for a small letter at the start of a
@@ -474,6 +490,8 @@ std::size_t ArgMax(const Array& values, std::size_t from = 0)
 struct Tally {
     std::size_t rebuilt = 0;
     std::size_t lost = 0;
+    std::size_t changed = 0;
+    std::size_t mixed = 0;
     bool letter = false;
     bool everyPiece = true; // every piece changed
 
@@ -481,17 +499,21 @@ struct Tally {
     {
         rebuilt += evidence.rebuilt;
         lost += evidence.lost;
+        changed += evidence.changed;
+        mixed += evidence.mixed;
         letter = letter || evidence.letter;
-        everyPiece = everyPiece && evidence.changed;
+        everyPiece = everyPiece && evidence.changed > 0;
     }
 
-    // Whether a repair that rebuilt this is a repair as a whole: one that
+    // Whether a repair that rebuilt this is a repair as a whole. One that
     // makes no word of Russian letters turns a sign of a correct text into
-    // a letter at most; one that loses characters where it rebuilds few is a correct
-    // word of another language read as UTF-8 (it loses its letters with a
-    // mark), where a garbled text rebuilds several characters for each byte
-    // that the garbling itself lost.
-    bool Repairs() const { return letter && rebuilt >= RebuiltPerLost * lost; }
+    // a letter at most. One that loses characters where it rebuilds few is a
+    // correct word of another language read as UTF-8 (it loses its letters
+    // with a mark), where a garbled text rebuilds several characters for
+    // each byte that the garbling itself lost. One that puts capitals in
+    // the middle of words, in a quarter of what it changes or more, reads a
+    // correct text of another alphabet (Serbian ђ, ј) as garbled capitals.
+    bool Repairs() const { return letter && rebuilt >= RebuiltPerLost * lost && mixed * MixedShare < changed; }
 };
 
 // A stretch of a text that one chain repairs: from offset to where the
@@ -685,7 +707,7 @@ private:
     // is left as it is.
     void Close()
     {
-        if (!stretches_.empty() && !tallies_[stretches_.back().k].Repairs() && stretches_.back().k != 0) {
+        if (!stretches_.empty() && stretches_.back().k != 0 && !tallies_[stretches_.back().k].Repairs()) {
             std::size_t best = 0;
             for (std::size_t other = 1; other < ChainCount; ++other)
                 if (tallies_[other].Repairs() && totals_[other] - EntryCost(other) > totals_[best] - EntryCost(best))

@@ -65,7 +65,10 @@ SPACES = " \t\n\r"
 RARE_SPACES = "\u00a0\u2009\u202f"
 PUNCTUATION = {END: ".!?…", PAUSE: ",;:", OPEN: "([{«„“", CLOSE: ")]}»”",
                QUOTE: "\"'‘’‚", HYPHEN: "-·", DASH: "—–"}
-SYMBOLS = "@#$%^&*+=/\\<>|~`_№°§€₽"
+# Mathematical signs read as signs: a correct formula (0 ≤ p ≤ 1) is no
+# garbled text; a garbled letter that became one (√ for Г in Mac Cyrillic)
+# stands glued to the letters of its word, which costs apart.
+SYMBOLS = "@#$%^&*+=/\\<>|~`_№°§€₽±×÷≤≥≠≈∞√∆∑∫∂′″¹²³"
 
 TABLE_END = 0x0500           # classes of U+0000..U+04FF are one table
 TYPOGRAPHIC = [c for c in "".join(PUNCTUATION.values()) + SYMBOLS + RARE_SPACES if ord(c) >= TABLE_END]

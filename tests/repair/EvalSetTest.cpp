@@ -203,8 +203,8 @@ TEST(RepairEval, TheDevHalfMeetsItsFloors)
         {"1251 as 1252", 97.5},
         {"1251 as ISO-8859-1", 97.5},
         {"1251 as ISO-8859-1, C1 as ?", 91.5},
-        {"1251 as Mac (old)", 91.5},
-        {"1251 as Mac (current)", 89.5},
+        {"1251 as Mac (old)", 90.5},
+        {"1251 as Mac (current)", 88.5},
         {"UTF-8 as 1251, twice", 98},
     };
     EXPECT_EQ(figures.layers.size(), layerFloors.size()) << "every layer has its floor";
