@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -548,10 +547,11 @@ public:
         entry.piece = piece;
         ScoreSettling(entry);
         Step(entry);
-        for (std::size_t k = 0; k < ChainCount; ++k) {
+        wholeScored_ &= entry.scored;
+        ForEach(entry.scored, [&](std::size_t k) {
             wholeTotals_[k] += entry.scores[k];
             wholeTallies_[k].Add(entry.evidences[k]);
-        }
+        });
         if (block_.size() == BlockPieces)
             Commit();
     }
@@ -586,13 +586,25 @@ public:
     }
 
 private:
+    // A set of chains, one bit each.
+    using ChainSet = std::uint64_t;
+    static_assert(ChainCount <= 64, "a set of chains is kept in 64 bits");
+    static constexpr ChainSet AllChains = (ChainSet{1} << ChainCount) - 1;
+
+    template <typename Visit>
+    static void ForEach(ChainSet chains, Visit&& visit)
+    {
+        for (; chains != 0; chains &= chains - 1)
+            visit(static_cast<std::size_t>(__builtin_ctzll(chains)));
+    }
+
     struct Entry {
         Piece piece;
-        Scores scores;
+        Scores scores;      // Impossible for the chains not scored
         Evidences evidences;
+        ChainSet scored = 1; // the chains scored; as it is always
         std::array<std::uint8_t, ChainCount> from;
     };
-    static_assert(ChainCount <= 256, "a path step is kept in a byte");
 
     // As-is and the pairs of the chains the path leads with, then, unless
     // one of them reads as Russian, every other pair.
@@ -601,25 +613,32 @@ private:
         entry.scores.fill(Impossible);
         entry.evidences = Evidences{};
         entry.scores[0] = detail::Score(points_, entry.piece.start);
-        std::array<bool, PairCount> scored{};
+        entry.scored = 1;
         const auto score = [&](std::size_t k) {
-            if (k == 0 || scored[(k - 1) / 2])
+            if (k == 0)
                 return;
-            scored[(k - 1) / 2] = true;
+            const ChainSet pair = ChainSet{3} << (1 + 2 * ((k - 1) / 2));
+            if ((entry.scored & pair) != 0)
+                return;
+            entry.scored |= pair;
             ScorePair((k - 1) / 2, points_, entry.piece.start, entry.scores, entry.evidences, scratch_);
         };
         if (started_) {
             // The chains the path leads with, best first, where a path
             // through them is not beaten by changing to the best here: a
             // path that is, changes anyway.
-            std::array<std::size_t, ChainCount - 1> order;
-            std::iota(order.begin(), order.end(), std::size_t{1});
-            std::partial_sort(order.begin(), order.begin() + LeadingChains, order.end(),
-                              [this](std::size_t a, std::size_t b) { return best_[a] > best_[b]; });
             const double leader = best_[ArgMax(best_)];
-            for (std::size_t i = 0; i < LeadingChains; ++i)
-                if (best_[order[i]] >= leader - SwitchCost - EntryCost(order[i]))
-                    score(order[i]);
+            ChainSet taken = 1;
+            for (std::size_t i = 0; i < LeadingChains; ++i) {
+                std::size_t next = 0;
+                for (std::size_t k = 1; k < ChainCount; ++k)
+                    if (!(taken >> k & 1) && (next == 0 || best_[k] > best_[next]))
+                        next = k;
+                taken |= ChainSet{1} << next;
+                if (best_[next] < leader - SwitchCost - EntryCost(next))
+                    break;
+                score(next);
+            }
         }
         score(lastBest_);
         const double settled = SettledScore * static_cast<double>(points_.size());
@@ -630,7 +649,8 @@ private:
         lastBest_ = ArgMax(entry.scores);
     }
 
-    // One step of the path: the best score of a path to each chain here.
+    // One step of the path: the best score of a path to each chain here. A
+    // chain not scored here has no path through it.
     void Step(Entry& entry)
     {
         if (!started_) {
@@ -642,13 +662,14 @@ private:
             return;
         }
         const std::size_t leader = ArgMax(best_);
-        Scores next{};
-        for (std::size_t k = 0; k < ChainCount; ++k) {
+        Scores next;
+        next.fill(Impossible);
+        ForEach(entry.scored, [&](std::size_t k) {
             const double stay = best_[k];
             const double change = best_[leader] - SwitchCost - EntryCost(k);
             entry.from[k] = static_cast<std::uint8_t>(stay >= change ? k : leader);
             next[k] = std::max(stay, change) + entry.scores[k];
-        }
+        });
         best_ = next;
     }
 
@@ -663,9 +684,10 @@ private:
             return EntryCost(k) + (k != 0 && !wholeTallies_[k].everyPiece ? EdgeCost : 0);
         };
         wholeBest_ = 0;
-        for (std::size_t k = 1; k < ChainCount; ++k)
+        ForEach(wholeScored_ & ~ChainSet{1}, [&](std::size_t k) {
             if (wholeTallies_[k].Repairs() && wholeTotals_[k] - cost(k) > wholeTotals_[wholeBest_] - cost(wholeBest_))
                 wholeBest_ = k;
+        });
         return wholeBest_ != 0 && wholeTotals_[wholeBest_] - cost(wholeBest_) >= best_[ArgMax(best_)];
     }
 
@@ -696,26 +718,29 @@ private:
             stretches_.push_back(Stretch{entry.piece.offset, k});
         }
         stretches_.back().bytes += entry.piece.size;
-        for (std::size_t other = 0; other < ChainCount; ++other) {
+        scored_ &= entry.scored;
+        ForEach(entry.scored, [&](std::size_t other) {
             totals_[other] += entry.scores[other];
             tallies_[other].Add(entry.evidences[other]);
-        }
+        });
     }
 
     // Ends the last stretch: where its chain's repair is no repair as a
-    // whole (see Tally), it takes the best chain whose repair is one, or
-    // is left as it is.
+    // whole (see Tally), it takes the best chain scored on every piece of
+    // it whose repair is one, or is left as it is.
     void Close()
     {
         if (!stretches_.empty() && stretches_.back().k != 0 && !tallies_[stretches_.back().k].Repairs()) {
             std::size_t best = 0;
-            for (std::size_t other = 1; other < ChainCount; ++other)
+            ForEach(scored_ & ~ChainSet{1}, [&](std::size_t other) {
                 if (tallies_[other].Repairs() && totals_[other] - EntryCost(other) > totals_[best] - EntryCost(best))
                     best = other;
+            });
             stretches_.back().k = best;
         }
         totals_.fill(0);
         tallies_.fill(Tally{});
+        scored_ = AllChains;
     }
 
     PieceReader<Text> reader_;
@@ -730,9 +755,11 @@ private:
     std::vector<Stretch> stretches_;
     Scores totals_{};                         // of every chain over the last stretch
     std::array<Tally, ChainCount> tallies_{}; // the same
+    ChainSet scored_ = AllChains;             // the chains scored on every piece of it
     bool committed_ = false;                  // a block was decided
     Scores wholeTotals_{};                    // of every chain over the whole text
     std::array<Tally, ChainCount> wholeTallies_{};
+    ChainSet wholeScored_ = AllChains;
     std::size_t wholeBest_ = 0;
 };
 

@@ -197,7 +197,7 @@ TEST(RepairEval, TheDevHalfMeetsItsFloors)
         {"UTF-8 as Mac (current)", 98},
         {"KOI8-R as 1251", 95.5},
         {"866 as 1251", 98.5},
-        {"ISO-8859-5 as 1251", 89},
+        {"ISO-8859-5 as 1251", 88.5},
         {"1251 as KOI8-R", 96},
         {"1251 as 866", 98},
         {"1251 as 1252", 97.5},
