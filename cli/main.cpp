@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,18 +25,23 @@ using namespace Glyphmill::Cli;
 
 constexpr const char* Program = "glyphmill-recode";
 
+// Each candidate holds a whole repaired text: ten of a big text already
+// take ten times its memory, and more than ten tell a reader nothing more.
+constexpr unsigned long MaxCandidates = 10;
+
 // The exit statuses, as --help and the manual page list them.
 enum Exit : int {
     Success = 0,
     BadInput = 1,     // an input could not be read or is not UTF-8; nothing written
     Usage = 2,        // the command line is wrong
     NoText = 3,       // the clipboard holds no text; left alone
-    WriteFailed = 4,  // the output or the clipboard could not be read or written
+    WriteFailed = 4,  // the output or the clipboard could not be read or written, or memory ran out
 };
 
 struct Options {
     const ToolMode* mode = &ToolModes[0];
     std::string output;
+    bool force = false;
     bool eachLine = false;
     bool explain = false;
     std::size_t candidates = 0;
@@ -55,13 +61,15 @@ void PrintHelp()
     for (const ToolMode& mode : ToolModes)
         std::printf("        %-14s %s\n", mode.name, mode.description);
     std::printf("  -o, --output=FILE    write to FILE instead, whole, and then rename it\n"
-                "                         into place: a failed run leaves FILE as it was\n"
+                "                         into place: a failed run leaves FILE as it was;\n"
+                "                         a FIFO or a device is written directly\n"
+                "      --force          with -o: replace FILE even if it is write-protected\n"
                 "      --each-line      auto: every line is a text of its own\n"
                 "      --explain        auto: tell on standard error, for each text, what\n"
                 "                         garbling was undone, or that it was left as is\n"
-                "      --candidates=N   auto: print the N best repairs of each text, with\n"
-                "                         their chain and score, as JSON lines, instead of\n"
-                "                         repairing\n"
+                "      --candidates=N   auto: print the N best repairs of each text (N from\n"
+                "                         1 to %lu), with their chain and score, as JSON\n"
+                "                         lines, instead of repairing\n"
                 "      --clipboard      repair the desktop clipboard's text in place\n"
                 "      --foreground     with --clipboard on X11: serve the clipboard from\n"
                 "                         this process instead of one in the background\n"
@@ -73,7 +81,9 @@ void PrintHelp()
                 "  1  an input could not be read or is not UTF-8; nothing was written\n"
                 "  2  the command line is wrong\n"
                 "  3  the clipboard holds no text; it was left alone\n"
-                "  4  the output or the clipboard could not be read or written\n");
+                "  4  the output or the clipboard could not be read or written, or the\n"
+                "     memory ran out\n",
+                MaxCandidates);
 }
 
 int UsageError(const std::string& message)
@@ -92,10 +102,11 @@ void Complain(const std::string& name, const std::string& message)
 // Parses the command line; returns -1 to go on, or the exit status.
 int Parse(int argc, char** argv, Options& options)
 {
-    enum { EachLine = 256, Explain, Candidates, Clipboard, Foreground };
+    enum { EachLine = 256, Explain, Candidates, Clipboard, Foreground, Force };
     static const option longOptions[] = {
         {"mode", required_argument, nullptr, 'm'},
         {"output", required_argument, nullptr, 'o'},
+        {"force", no_argument, nullptr, Force},
         {"each-line", no_argument, nullptr, EachLine},
         {"explain", no_argument, nullptr, Explain},
         {"candidates", required_argument, nullptr, Candidates},
@@ -124,13 +135,15 @@ int Parse(int argc, char** argv, Options& options)
         case Candidates: {
             char* end = nullptr;
             const unsigned long n = std::strtoul(optarg, &end, 10);
-            if (*optarg < '0' || *optarg > '9' || *end != '\0' || n == 0 || n > 1000)
-                return UsageError(std::string("--candidates wants a number from 1 to 1000, not '") + optarg + "'");
+            if (*optarg < '0' || *optarg > '9' || *end != '\0' || n == 0 || n > MaxCandidates)
+                return UsageError("--candidates wants a number from 1 to " + std::to_string(MaxCandidates)
+                                  + ", not '" + optarg + "'");
             options.candidates = n;
             break;
         }
         case Clipboard: options.clipboard = true; break;
         case Foreground: options.foreground = true; break;
+        case Force: options.force = true; break;
         case 'h': PrintHelp(); return Success;
         case 'V': std::printf("%s (Glyphmill) %s\n", Program, GLYPHMILL_VERSION); return Success;
         case ':': return UsageError(std::string("option '") + argv[optind - 1] + "' needs a value");
@@ -147,6 +160,8 @@ int Parse(int argc, char** argv, Options& options)
         return UsageError("--clipboard takes no FILE, --output or --candidates");
     if (options.foreground && !options.clipboard)
         return UsageError("--foreground goes with --clipboard only");
+    if (options.force && options.output.empty())
+        return UsageError("--force goes with --output only");
     if (options.inputs.empty())
         options.inputs.emplace_back("-");
     return -1;
@@ -261,22 +276,24 @@ int RepairClipboard(const Options& options)
     return Success;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Recodes or repairs the files (or standard input) to the output.
+int RecodeFiles(const Options& options)
 {
-    Options options;
-    if (const int status = Parse(argc, argv, options); status >= 0)
-        return status;
-    if (options.clipboard)
-        return RepairClipboard(options);
+    // The output first: a write-protected file is refused before the input
+    // is read, and a signal while a slow input is read removes the
+    // temporary file as well.
+    Output output(options.output, options.force);
+    if (!output.error().empty()) {
+        Complain(output.name(), output.error());
+        return WriteFailed;
+    }
 
     // Every input is read and checked before anything is written; a single
     // text repaired whole is checked as the repair reads it, before it
     // writes anything.
     const bool wholeRepair = options.mode->recodeMode == AutoRepair && !options.eachLine && options.candidates == 0;
     const bool checkOnTheWay = wholeRepair && options.inputs.size() == 1;
-    std::vector<InputBytes> texts;
+    std::vector<std::string> texts;
     texts.reserve(options.inputs.size());
     for (const std::string& path : options.inputs) {
         ReadResult read = ReadWhole(path);
@@ -284,14 +301,13 @@ int main(int argc, char** argv)
             Complain(InputName(path), read.error);
             return BadInput;
         }
-        if (const auto bad = checkOnTheWay ? std::nullopt : FirstInvalidUtf8(read.bytes.view())) {
+        if (const auto bad = checkOnTheWay ? std::nullopt : FirstInvalidUtf8(read.bytes)) {
             Complain(InputName(path), "invalid UTF-8 at byte " + std::to_string(*bad));
             return BadInput;
         }
         texts.push_back(std::move(read.bytes));
     }
 
-    Output output(options.output);
     // The code pages map each character on its own: a big text goes through
     // in pieces, straight from the input to the output.
     const bool codePage = options.mode->recodeMode >= 0;
@@ -299,18 +315,36 @@ int main(int argc, char** argv)
                                               : nullptr);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (codePage && map.usable()) {
-            WriteMapped(map, texts[i].view(), output);
+            WriteMapped(map, texts[i], output);
         } else if (wholeRepair) {
-            if (!RepairToOutput(options, InputName(options.inputs[i]), texts[i].view(), output, checkOnTheWay))
+            if (!RepairToOutput(options, InputName(options.inputs[i]), texts[i], output, checkOnTheWay))
                 return BadInput;
         } else {
-            output.write(Treat(options, InputName(options.inputs[i]), texts[i].view()));
+            output.write(Treat(options, InputName(options.inputs[i]), texts[i]));
         }
-        texts[i] = InputBytes();
+        std::string().swap(texts[i]);
     }
     if (const std::string error = output.finish(); !error.empty()) {
         Complain(output.name(), error);
         return WriteFailed;
     }
     return Success;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (const int status = Parse(argc, argv, options); status >= 0)
+        return status;
+    // Out of memory (a huge or endless input) is an error like any other:
+    // the output file is left as it was, by the time this is caught.
+    try {
+        return options.clipboard ? RepairClipboard(options) : RecodeFiles(options);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory%s\n", Program,
+                     options.output.empty() ? "" : "; the output file was left as it was");
+        return WriteFailed;
+    }
 }

@@ -55,7 +55,8 @@ mode without a value|--mode
 empty output name|--output=
 candidates zero|--candidates=0
 candidates not a number|--candidates=three
-candidates too many|--candidates=1001
+candidates too many|--candidates=11
+force without output|--force
 explain with a fixed mode|--explain -m translit
 each line with a fixed mode|--each-line --mode=encrypt
 clipboard with a file|--clipboard a.txt
@@ -137,6 +138,85 @@ expect "output file, bad input" 1 'bad\.txt' -m translit -o outdir/result.txt a.
 [[ $(ls outdir) == result.txt ]] || fail "output file: stray files left: $(ls outdir)"
 expect "output into a missing folder" 4 '^glyphmill-recode: nowhere/result\.txt: No such file or directory$' \
     -o nowhere/result.txt a.txt </dev/null
+# -o onto every kind of file: what is replaced, what is written directly,
+# what is kept and what is refused. Each case runs in a fresh folder t with
+# a.txt ("a") as input: NAME|SETUP|OPTIONS|STATUS|STDERR|CHECK. A file that
+# is replaced gets no stray file beside it.
+while IFS='|' read -r name setup args status pattern check; do
+    rm -rf t; mkdir t
+    eval "$setup"
+    read -ra argv <<<"$args"
+    expect "-o: $name" "$status" "$pattern" -m translit "${argv[@]}" a.txt </dev/null
+    wait
+    eval "$check" || fail "-o: $name: $(ls -l t | tail -n +2 | tr '\n' ';')"
+    [[ -z $(find t -name '*.??????') ]] || fail "-o: $name: stray files: $(ls t)"
+done <<'CASES'
+symlink: the file it points to|printf old >t/real; ln -s real t/link|-o t/link|0|-|[[ -L t/link && $(cat t/real) == a ]]
+chain of symlinks into another folder|mkdir t/d; printf old >t/d/real; ln -s d/real t/l1; ln -s "$work/t/l1" t/l2|-o t/l2|0|-|[[ -L t/l2 && -L t/l1 && $(cat t/d/real) == a && $(ls t/d) == real ]]
+dangling symlink: the file is made where it points|ln -s new.txt t/link|-o t/link|0|-|[[ -L t/link && $(cat t/new.txt) == a ]]
+symlinks in a loop|ln -s l1 t/l2; ln -s l2 t/l1|-o t/l1|4|t/l1: Too many levels of symbolic links|[[ -L t/l1 && -L t/l2 ]]
+FIFO: written directly|mkfifo t/fifo; timeout 10 cat t/fifo >t/got &|-o t/fifo|0|-|[[ -p t/fifo && $(cat t/got) == a ]]
+character device|if ! mknod t/null c 1 3 2>/dev/null; then ln -s /dev/null t/null; fi|-o t/null|0|-|[[ -c t/null ]]
+device that is full: its error, not replaced|ln -s /dev/full t/full|-o t/full|4|^glyphmill-recode: t/full: No space left on device$|[[ -L t/full ]]
+/dev/stdout through a symlink|ln -s /dev/stdout t/stdout|-o t/stdout|0|-|[[ -L t/stdout && $(cat out) == a ]]
+/proc/self/fd/1: standard output||-o /proc/self/fd/1|0|-|[[ $(cat out) == a ]]
+write-protected file refused|printf old >t/f; chmod 444 t/f|-o t/f|4|^glyphmill-recode: t/f: the file is write-protected; --force replaces it$|[[ $(cat t/f) == old ]]
+write-protected file with --force|printf old >t/f; chmod 444 t/f|--force -o t/f|0|-|[[ $(cat t/f) == a && $(stat -c %a t/f) == 444 ]]
+setuid file of another user: owner kept, setuid not|printf old >t/f; chmod 4751 t/f; chown 65534:65534 t/f 2>/dev/null|-o t/f|0|-|[[ $(cat t/f) == a && $(stat -c %a t/f) == 751 ]] && if ((EUID == 0)); then [[ $(stat -c %u:%g t/f) == 65534:65534 ]]; fi
+setgid and sticky dropped|printf old >t/f; chmod 3640 t/f|-o t/f|0|-|[[ $(stat -c %a t/f) == 640 ]]
+extended attributes kept|printf old >t/f; python3 -c 'import os; os.setxattr("t/f", "user.glyphmill", b"kept")'|-o t/f|0|-|[[ $(python3 -c 'import os; print(os.getxattr("t/f", "user.glyphmill").decode())' 2>/dev/null) == kept ]]
+CASES
+
+# A signal that ends the tool while it waits for its input removes the new
+# file and leaves the old one; the status tells the signal. The tool runs
+# with the signals' default actions, which bash takes from background jobs.
+mkfifo slow
+printf 'old\n' >kept.txt
+for signal in INT TERM HUP; do
+    env --default-signal=INT,TERM,HUP "$tool" -o kept.txt <slow 2>err &
+    pid=$!
+    exec 3>slow
+    for ((i = 0; i < 100; ++i)); do compgen -G 'kept.txt.*' >/dev/null && break; sleep 0.05; done
+    compgen -G 'kept.txt.*' >/dev/null || fail "SIG$signal: no new file beside kept.txt while the input is read"
+    kill -"$signal" "$pid"
+    { wait "$pid"; } 2>/dev/null
+    got=$?
+    exec 3>&-
+    ((got == 128 + $(kill -l "$signal"))) || fail "SIG$signal: exit status $got"
+    [[ $(cat kept.txt) == old && $(ls kept.txt*) == kept.txt ]] || fail "SIG$signal: left $(ls kept.txt*)"
+done
+
+# An input truncated while it is read (as log rotation does): the second
+# read waits a second, the file is cut meanwhile.
+if strace -o /dev/null true 2>/dev/null; then
+    for ((i = 0; i < 200000; ++i)); do printf 'line %d\n' "$i"; done >growing.txt
+    printf 'old\n' >kept.txt
+    for args in "" "-o kept.txt" "-m encrypt"; do
+        cp growing.txt cut.txt
+        (sleep 0.3; truncate -s 1000 cut.txt) &
+        strace -o /dev/null -P "$work/cut.txt" -e trace=read -e inject=read:delay_enter=1000000:when=2 \
+            "$tool" $args cut.txt >out 2>err
+        got=$?
+        wait
+        ((got == 1)) && grep -qx 'glyphmill-recode: cut.txt: the input changed while it was read' err ||
+            fail "truncated input ($args): exit status $got: $(cat err)"
+        [[ ! -s out && $(cat kept.txt) == old && $(ls kept.txt*) == kept.txt ]] ||
+            fail "truncated input ($args): something was written"
+    done
+fi
+
+# Out of memory is a message and status 4, not an abort; an endless input
+# runs into it. Not under AddressSanitizer, which needs more address space.
+if ! ldd "$tool" | grep -q libasan; then
+    for args in "-m translit" "-m encrypt -o kept.txt" "--each-line"; do
+        (ulimit -v 400000; exec "$tool" $args </dev/zero >/dev/null 2>err)
+        got=$?
+        ((got == 4)) && grep -q '^glyphmill-recode: out of memory' err ||
+            fail "out of memory ($args): exit status $got: $(head -c 300 err)"
+        [[ $(cat kept.txt) == old && $(ls kept.txt*) == kept.txt ]] || fail "out of memory ($args): kept.txt changed"
+    done
+fi
+
 if [[ -w /dev/full ]]; then
     "$tool" -m translit a.txt >/dev/full 2>err
     (($? == 4)) && grep -q '^glyphmill-recode: standard output: No space left on device$' err ||
