@@ -223,6 +223,15 @@ if [[ -w /dev/full ]]; then
         fail "full standard output: $(cat err)"
 fi
 
+# A WAYLAND_DISPLAY that names no compositor: the clipboard cannot be read
+# (4), which is not a clipboard without text (3).
+for runtime in "$work" ""; do
+    WAYLAND_DISPLAY=glyphmill-none XDG_RUNTIME_DIR=$runtime "$tool" --clipboard >out 2>err
+    got=$?
+    ((got == 4)) && grep -q "^glyphmill-recode: clipboard: cannot reach the Wayland compositor 'glyphmill-none'" err ||
+        fail "no Wayland compositor (XDG_RUNTIME_DIR=$runtime): exit status $got: $(cat err)"
+done
+
 # Empty input gives empty output in every mode.
 for mode in auto koi8r-to-1251 translit encrypt decrypt; do
     expect "empty input, $mode" 0 - -m "$mode" </dev/null
