@@ -32,28 +32,6 @@ std::string SystemError(int error)
     return std::strerror(error);
 }
 
-// Appends everything that fd still has to bytes.
-bool ReadAll(int fd, std::string& bytes, std::size_t sizeHint)
-{
-    std::size_t used = bytes.size();
-    bytes.resize(std::max<std::size_t>(sizeHint + 1, 1 << 16));
-    for (;;) {
-        if (used == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        used += std::size_t(got);
-    }
-    bytes.resize(used);
-    return true;
-}
-
 bool WriteAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -75,41 +53,116 @@ std::string InputName(const std::string& path)
     return path == "-" ? "standard input" : path;
 }
 
+InputReader::InputReader(const std::string& path) : standardInput_(path == "-")
+{
+    fd_ = standardInput_ ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd_ < 0) {
+        error_ = SystemError(errno);
+    } else if (::fstat(fd_, &st) != 0) {
+        error_ = SystemError(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        error_ = SystemError(EISDIR);
+    } else if (S_ISREG(st.st_mode)) {
+        regular_ = true;
+        size_ = st.st_size;
+        modified_[0] = st.st_mtim.tv_sec;
+        modified_[1] = st.st_mtim.tv_nsec;
+        const off_t start = ::lseek(fd_, 0, SEEK_CUR);
+        expected_ = start >= 0 && st.st_size > start ? std::size_t(st.st_size - start) : 0;
+    }
+    ended_ = !error_.empty();
+}
+
+InputReader::~InputReader()
+{
+    if (!standardInput_ && fd_ >= 0)
+        ::close(fd_);
+}
+
+// Reads into bytes until it holds room bytes or the input ends.
+bool InputReader::fill(std::string& bytes, std::size_t room)
+{
+    std::size_t used = bytes.size();
+    bytes.resize(std::max(room, used));
+    while (used < bytes.size()) {
+        const ssize_t got = ::read(fd_, bytes.data() + used, bytes.size() - used);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error_ = SystemError(errno);
+            ended_ = true;
+            break;
+        }
+        if (got == 0) {
+            ended_ = true;
+            break;
+        }
+        used += std::size_t(got);
+        read_ += std::size_t(got);
+    }
+    bytes.resize(used);
+    if (ended_ && error_.empty())
+        checkUnchanged();
+    return error_.empty();
+}
+
+void InputReader::checkUnchanged()
+{
+    if (!regular_)
+        return;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || st.st_size != size_ || st.st_mtim.tv_sec != modified_[0]
+        || st.st_mtim.tv_nsec != modified_[1] || read_ != expected_)
+        error_ = "the input changed while it was read";
+}
+
+bool InputReader::next(std::string& piece)
+{
+    piece.clear();
+    piece.swap(carry_);
+    if (!ended_ && !fill(piece, PieceSize))
+        return false;
+    if (!ended_) {
+        // An unfinished character at the end waits for the rest of it:
+        // up to three continuation bytes after a lead that wants more.
+        std::size_t lead = piece.size();
+        while (lead > 0 && piece.size() - lead < 3 && (static_cast<unsigned char>(piece[lead - 1]) & 0xC0) == 0x80)
+            --lead;
+        if (lead > 0) {
+            const auto b = static_cast<unsigned char>(piece[lead - 1]);
+            const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            if (length > piece.size() - lead + 1) {
+                carry_.assign(piece, lead - 1, std::string::npos);
+                piece.resize(lead - 1);
+            }
+        }
+    }
+    return !piece.empty();
+}
+
+bool InputReader::readRest(std::string& bytes)
+{
+    bytes += carry_;
+    carry_.clear();
+    // Room for what a regular file still holds and one byte more, to find
+    // its end in one read; other inputs get room that doubles.
+    std::size_t room = bytes.size() + (expected_ > read_ ? expected_ - read_ : 0) + 1;
+    while (!ended_) {
+        fill(bytes, std::max<std::size_t>(room, 1 << 16));
+        room = 2 * bytes.size();
+    }
+    return error_.empty();
+}
+
 ReadResult ReadWhole(const std::string& path)
 {
     ReadResult result;
-    const bool standardInput = path == "-";
-    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        result.error = SystemError(errno);
-        return result;
-    }
-    struct stat before {};
-    struct stat after {};
-    off_t start = 0;
-    if (::fstat(fd, &before) != 0) {
-        result.error = SystemError(errno);
-    } else if (S_ISDIR(before.st_mode)) {
-        result.error = SystemError(EISDIR);
-    } else {
-        // Read, not mapped: a mapped file that another program truncates
-        // kills the reader with SIGBUS.
-        const bool regular = S_ISREG(before.st_mode);
-        start = regular ? ::lseek(fd, 0, SEEK_CUR) : 0;
-        const std::size_t expected = regular && start >= 0 && before.st_size > start
-                ? std::size_t(before.st_size - start) : 0;
-        if (!ReadAll(fd, result.bytes, expected))
-            result.error = SystemError(errno);
-        else if (regular
-                 && (::fstat(fd, &after) != 0 || after.st_size != before.st_size
-                     || after.st_mtim.tv_sec != before.st_mtim.tv_sec
-                     || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || result.bytes.size() != expected))
-            result.error = "the input changed while it was read";
-    }
-    if (!result.error.empty())
+    InputReader input(path);
+    if (!input.readRest(result.bytes)) {
+        result.error = input.error();
         result.bytes = std::string();
-    if (!standardInput)
-        ::close(fd);
+    }
     return result;
 }
 

@@ -13,11 +13,52 @@ namespace Glyphmill::Cli {
 // The name that messages give an input: the file's name, or "standard input".
 std::string InputName(const std::string& path);
 
+// An input ("-" is standard input) read a piece at a time, for output that
+// can be written as it comes: memory bounded by a piece, not by the input.
+// Its bytes are copies of the file's own, never mapped, and a regular file
+// that changed while it was read (truncated by log rotation, say) fails at
+// its end with "the input changed while it was read".
+class InputReader {
+public:
+    // About the size of a piece.
+    static constexpr std::size_t PieceSize = std::size_t{1} << 20;
+
+    explicit InputReader(const std::string& path);
+    ~InputReader();
+    InputReader(const InputReader&) = delete;
+    InputReader& operator=(const InputReader&) = delete;
+
+    // Puts the next piece of the input in piece: it ends at a character's
+    // end, so that a UTF-8 character is never cut, unless it is the
+    // input's last (an unfinished character at the end comes as it is).
+    // False at the end of the input or on a failure, which error() tells.
+    bool next(std::string& piece);
+    // Appends the rest of the input to bytes; false on a failure.
+    bool readRest(std::string& bytes);
+    // Why the input could not be read ("Is a directory", the system's
+    // message), empty when it could.
+    const std::string& error() const { return error_; }
+
+private:
+    bool fill(std::string& bytes, std::size_t room);
+    void checkUnchanged();
+
+    int fd_ = -1;
+    bool standardInput_ = false;
+    bool regular_ = false;
+    long long size_ = 0;         // a regular file's size when opened
+    long long modified_[2] = {}; // and its time of change, s and ns
+    std::size_t expected_ = 0;   // the bytes it holds from where it is read
+    std::size_t read_ = 0;
+    std::string carry_;          // an unfinished character for the next piece
+    bool ended_ = false;
+    std::string error_;
+};
+
 // A file's bytes ("-" is standard input), or why it could not be read
-// ("Is a directory", the system's message). The bytes are a copy of the
-// file's own: a regular file that changed while it was read (truncated by
-// log rotation, say) is refused with "the input changed while it was read".
-// Throws std::bad_alloc when the input does not fit in memory.
+// ("Is a directory", the system's message, or that it changed while it was
+// read), as InputReader reads it. Throws std::bad_alloc when the input does
+// not fit in memory.
 struct ReadResult {
     std::string bytes;
     std::string error; // empty on success

@@ -248,6 +248,56 @@ void WriteMapped(const Glyphmill::Utf8CharMap& map, std::string_view utf8, Outpu
     }
 }
 
+// One input a piece at a time into the output, each piece checked for
+// UTF-8 before it is recoded. A mode without a character map passes over
+// whole lines, each on its own: the part of a piece after its last line
+// feed waits for the next piece.
+int StreamInput(const ToolMode& mode, const Glyphmill::Utf8CharMap& map, const std::string& path, Output& output)
+{
+    const auto recode = [&](std::string_view text) {
+        if (map.usable())
+            WriteMapped(map, text, output);
+        else
+            output.write(RecodeText(mode, text));
+    };
+    InputReader input(path);
+    std::string piece;
+    std::string lines;
+    std::size_t offset = 0;
+    while (input.next(piece)) {
+        if (const auto bad = FirstInvalidUtf8(piece)) {
+            Complain(InputName(path), "invalid UTF-8 at byte " + std::to_string(offset + *bad));
+            return BadInput;
+        }
+        offset += piece.size();
+        if (map.usable()) {
+            recode(piece);
+            continue;
+        }
+        lines += piece;
+        if (const std::size_t end = lines.rfind('\n'); end != std::string::npos) {
+            recode(std::string_view(lines).substr(0, end + 1));
+            lines.erase(0, end + 1);
+        }
+    }
+    if (!input.error().empty()) {
+        Complain(InputName(path), input.error());
+        return BadInput;
+    }
+    recode(lines);
+    return Success;
+}
+
+// Puts the output in place.
+int Finish(Output& output)
+{
+    if (const std::string error = output.finish(); !error.empty()) {
+        Complain(output.name(), error);
+        return WriteFailed;
+    }
+    return Success;
+}
+
 int RepairClipboard(const Options& options)
 {
     const ClipboardText clip = ReadClipboard();
@@ -288,6 +338,23 @@ int RecodeFiles(const Options& options)
         return WriteFailed;
     }
 
+    // The code pages map each character on its own: a big text goes through
+    // in pieces, straight from the input to the output.
+    const bool codePage = options.mode->recodeMode >= 0;
+    const Glyphmill::Utf8CharMap map(codePage ? Glyphmill::ModeForIndex(options.mode->recodeMode).convert
+                                              : nullptr);
+    // Into a file, which is put in place only once every input was read
+    // whole and found to be UTF-8, they are read a piece at a time as well,
+    // and so is transliteration, which goes line by line. (The cipher's key
+    // goes on from line to line, and the repair judges the text as a whole:
+    // those read their inputs whole.)
+    if (!options.output.empty() && codePage) {
+        for (const std::string& path : options.inputs)
+            if (const int status = StreamInput(*options.mode, map, path, output); status != Success)
+                return status;
+        return Finish(output);
+    }
+
     // Every input is read and checked before anything is written; a single
     // text repaired whole is checked as the repair reads it, before it
     // writes anything.
@@ -308,11 +375,6 @@ int RecodeFiles(const Options& options)
         texts.push_back(std::move(read.bytes));
     }
 
-    // The code pages map each character on its own: a big text goes through
-    // in pieces, straight from the input to the output.
-    const bool codePage = options.mode->recodeMode >= 0;
-    const Glyphmill::Utf8CharMap map(codePage ? Glyphmill::ModeForIndex(options.mode->recodeMode).convert
-                                              : nullptr);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (codePage && map.usable()) {
             WriteMapped(map, texts[i], output);
@@ -324,11 +386,7 @@ int RecodeFiles(const Options& options)
         }
         std::string().swap(texts[i]);
     }
-    if (const std::string error = output.finish(); !error.empty()) {
-        Complain(output.name(), error);
-        return WriteFailed;
-    }
-    return Success;
+    return Finish(output);
 }
 
 } // namespace

@@ -6,8 +6,8 @@
 # and hostile and slow clipboard owners (those also on the sanitizers' build), its
 # system calls under strace and its ending by SIGTERM and SIGHUP,
 # glyphmill-recode --clipboard there with xclip (also on the sanitizers'
-# build), one run of the clipboard benchmark on 1 MiB (its steps and its results checked, not its figures),
-# and every fuzzer for 30 s.
+# build), one run of the clipboard benchmark on 1 MiB (its steps and its
+# results checked, not its figures), and every fuzzer for 30 s.
 # Then it builds the Debian package, installs it on this machine (it stays
 # installed), and runs the end-to-end test and the Wayland smoke test on the
 # installed program and glyphmill-recode.
