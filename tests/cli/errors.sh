@@ -197,7 +197,9 @@ if strace -o /dev/null true 2>/dev/null; then
     for args in "" "-o kept.txt" "-m encrypt"; do
         cp growing.txt cut.txt
         (sleep 0.3; truncate -s 1000 cut.txt) &
-        strace -o /dev/null -P "$work/cut.txt" -e trace=read -e inject=read:delay_enter=1000000:when=2 \
+        # LeakSanitizer cannot work under a tracer.
+        ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+            strace -o /dev/null -P "$work/cut.txt" -e trace=read -e inject=read:delay_enter=1000000:when=2 \
             "$tool" $args cut.txt >out 2>err
         got=$?
         wait
