@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Whole texts in and out of files for glyphmill-recode: read whole and
-// checked before anything is written, written whole and then put in place.
+// Texts in and out of files for glyphmill-recode: read whole, or a piece at
+// a time where the output is a new file that is put in place only once
+// written whole.
 #pragma once
 
 #include <cstddef>
