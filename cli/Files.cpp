@@ -107,13 +107,15 @@ bool InputReader::fill(std::string& bytes, std::size_t room)
     return error_.empty();
 }
 
+// The file's size and time against those it had when opened; not the
+// bytes read against its size, which files in /proc and /sys do not tell.
 void InputReader::checkUnchanged()
 {
     if (!regular_)
         return;
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || st.st_size != size_ || st.st_mtim.tv_sec != modified_[0]
-        || st.st_mtim.tv_nsec != modified_[1] || read_ != expected_)
+        || st.st_mtim.tv_nsec != modified_[1])
         error_ = "the input changed while it was read";
 }
 

@@ -119,6 +119,10 @@ if ((EUID != 0)); then
     expect "unreadable file" 1 '^glyphmill-recode: secret\.txt: Permission denied$' secret.txt </dev/null
 fi
 
+# Files of the kernel's, whose size says 0 or 4096 whatever they hold.
+expect "a file in /proc" 0 - -m translit /proc/self/status </dev/null
+grep -q '^Name:' out || fail "a file in /proc: $(head -c 200 out)"
+
 # Several inputs, "-" among them, one after another; a bad one anywhere
 # means nothing at all is written.
 printf 'a\n' >a.txt; printf 'b\n' >b.txt
