@@ -15,7 +15,9 @@
 
 #include "cli/ClipboardTool.h"
 #include "cli/Files.h"
+#include "boundary/LineBreaks.h"
 #include "boundary/Utf8CharMap.h"
+#include "conversions/Cipher.h"
 #include "cli/Recode.h"
 #include "ui/RecodeModes.h"
 
@@ -248,12 +250,28 @@ void WriteMapped(const Glyphmill::Utf8CharMap& map, std::string_view utf8, Outpu
     }
 }
 
+// The end of the last whole group of `group` lines in text, 0 when there is
+// none. A break at the very end does not count: a CR there may be the first
+// half of a CR LF.
+std::size_t GroupsEnd(std::string_view text, int group)
+{
+    std::size_t end = 0;
+    int count = 0;
+    Glyphmill::ForEachUtf8Break(text, [&](std::size_t position, std::size_t length, Glyphmill::LineBreak) {
+        if (position + length < text.size() && ++count % group == 0)
+            end = position + length;
+    });
+    return end;
+}
+
 // One input a piece at a time into the output, each piece checked for
 // UTF-8 before it is recoded. A mode without a character map passes over
-// whole lines, each on its own: the part of a piece after its last line
-// feed waits for the next piece.
+// lines: each piece is cut after its last whole group of lines that the
+// mode treats alike wherever they stand (one line, or for the cipher as
+// many as its key has rows), the rest waiting for the next piece.
 int StreamInput(const ToolMode& mode, const Glyphmill::Utf8CharMap& map, const std::string& path, Output& output)
 {
+    const int group = mode.recodeMode == Encrypt || mode.recodeMode == Decrypt ? Str::KeyTableRows : 1;
     const auto recode = [&](std::string_view text) {
         if (map.usable())
             WriteMapped(map, text, output);
@@ -275,9 +293,9 @@ int StreamInput(const ToolMode& mode, const Glyphmill::Utf8CharMap& map, const s
             continue;
         }
         lines += piece;
-        if (const std::size_t end = lines.rfind('\n'); end != std::string::npos) {
-            recode(std::string_view(lines).substr(0, end + 1));
-            lines.erase(0, end + 1);
+        if (const std::size_t end = GroupsEnd(lines, group); end > 0) {
+            recode(std::string_view(lines).substr(0, end));
+            lines.erase(0, end);
         }
     }
     if (!input.error().empty()) {
@@ -345,10 +363,9 @@ int RecodeFiles(const Options& options)
                                               : nullptr);
     // Into a file, which is put in place only once every input was read
     // whole and found to be UTF-8, they are read a piece at a time as well,
-    // and so is transliteration, which goes line by line. (The cipher's key
-    // goes on from line to line, and the repair judges the text as a whole:
-    // those read their inputs whole.)
-    if (!options.output.empty() && codePage) {
+    // and so are transliteration and the cipher, which go line by line.
+    // (The repair judges the text as a whole: it reads its inputs whole.)
+    if (!options.output.empty() && options.mode->recodeMode != AutoRepair) {
         for (const std::string& path : options.inputs)
             if (const int status = StreamInput(*options.mode, map, path, output); status != Success)
                 return status;

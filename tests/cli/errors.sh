@@ -214,19 +214,19 @@ if strace -o /dev/null true 2>/dev/null; then
     done
 fi
 
-# With -o the fixed modes but the cipher go a piece (a megabyte) at a time:
+# With -o the fixed modes go a piece (a megabyte) at a time:
 # the same bytes as the whole text to standard output wherever the pieces'
 # edges fall in the characters and lines, a bad byte pieces in named by its
 # offset with the file left as it was, and memory bounded by a piece.
 for shift in 0 1 2 3 4 5; do
-    python3 -c "import sys; sys.stdout.write('x' * $shift + ('😀Щ' * 20 + 'Ё\r\n' + '😀Щ' * 7 + '\n') * 25000)" >pieces.txt
-    for mode in translit koi8r-to-1251; do
+    python3 -c "import sys; sys.stdout.write('x' * $shift + ('😀Щ' * 20 + 'Ё\r\n' + '😀Щ' * 7 + '\r' + 'Ж\u2029' * 2 + '\n') * 12000)" >pieces.txt
+    for mode in translit koi8r-to-1251 encrypt; do
         "$tool" -m "$mode" pieces.txt >whole.txt
         expect "-o in pieces ($mode, shift $shift)" 0 - -m "$mode" -o pieces.out pieces.txt </dev/null
         cmp -s whole.txt pieces.out || fail "-o in pieces ($mode, shift $shift): not the whole text's output"
     done
 done
-offset=$(head -n 30000 pieces.txt | wc -c)
+offset=$(head -n 11000 pieces.txt | wc -c)
 { head -c "$offset" pieces.txt; printf '\xff'; tail -c +$((offset + 1)) pieces.txt; } >bad.txt
 for mode in translit 1251-to-866; do
     expect "-o in pieces, a bad byte ($mode)" 1 "^glyphmill-recode: bad\\.txt: invalid UTF-8 at byte $offset\$" \
@@ -234,8 +234,8 @@ for mode in translit 1251-to-866; do
     [[ $(cat kept.txt) == old && $(ls kept.txt*) == kept.txt ]] || fail "-o in pieces, a bad byte ($mode): kept.txt changed"
 done
 if ! ldd "$tool" | grep -q libasan; then
-    for ((i = 0; i < 8; ++i)); do cat pieces.txt; done >big.txt
-    for mode in translit 866-to-1251; do
+    for ((i = 0; i < 32; ++i)); do cat pieces.txt; done >big.txt
+    for mode in translit 866-to-1251 encrypt; do
         peak=$(/usr/bin/time -f %M "$tool" -m "$mode" -o big.out big.txt 2>&1)
         ((peak < 32 * 1024)) || fail "-o in pieces ($mode): $peak KiB for a $(($(stat -c %s big.txt) >> 20)) MiB file"
     done
