@@ -169,15 +169,23 @@ int Parse(int argc, char** argv, Options& options)
     return -1;
 }
 
-// What the tool makes of one valid UTF-8 text; says on standard error what
-// it undid (with explain) and what could not be rebuilt.
-std::string Treat(const Options& options, const std::string& name, std::string_view utf8)
+void ComplainLost(const std::string& name, std::size_t lost)
+{
+    if (lost > 0)
+        Complain(name, std::to_string(lost) + " character(s) could not be rebuilt; U+FFFD stands in their place");
+}
+
+// What the tool makes of valid UTF-8 text, a whole text or whole lines of
+// one; says on standard error what it undid (with explain). With eachLine
+// the lines are numbered from line on, and line is left at the number after
+// the last; lost adds the characters that could not be rebuilt.
+std::string Treat(const Options& options, const std::string& name, std::string_view utf8, std::size_t& line,
+                  std::size_t& lost)
 {
     if (options.mode->recodeMode != AutoRepair)
         return RecodeText(*options.mode, utf8);
 
     std::string out;
-    std::size_t lost = 0;
     std::string explanation;
     const auto repair = [&](std::string_view text, const std::string& where) {
         if (options.candidates > 0) {
@@ -194,16 +202,24 @@ std::string Treat(const Options& options, const std::string& name, std::string_v
                          explanation.c_str());
     };
     if (options.eachLine) {
-        ForEachLine(utf8, [&](std::size_t number, std::string_view line, std::string_view lineBreak) {
-            repair(line, std::to_string(number));
+        line = ForEachLine(utf8, line, [&](std::size_t number, std::string_view text, std::string_view lineBreak) {
+            repair(text, std::to_string(number));
             if (options.candidates == 0)
                 out += lineBreak;
         });
     } else {
         repair(utf8, std::string());
     }
-    if (lost > 0)
-        Complain(name, std::to_string(lost) + " character(s) could not be rebuilt; U+FFFD stands in their place");
+    return out;
+}
+
+// The same for one whole text.
+std::string Treat(const Options& options, const std::string& name, std::string_view utf8)
+{
+    std::size_t line = 1;
+    std::size_t lost = 0;
+    std::string out = Treat(options, name, utf8, line, lost);
+    ComplainLost(name, lost);
     return out;
 }
 
@@ -231,8 +247,7 @@ bool RepairToOutput(const Options& options, const std::string& name, std::string
     const std::size_t lost = *repaired;
     if (options.explain)
         std::fprintf(stderr, "%s: %s\n", name.c_str(), explanation.c_str());
-    if (lost > 0)
-        Complain(name, std::to_string(lost) + " character(s) could not be rebuilt; U+FFFD stands in their place");
+    ComplainLost(name, lost);
     return true;
 }
 
@@ -265,18 +280,30 @@ std::size_t GroupsEnd(std::string_view text, int group)
 }
 
 // One input a piece at a time into the output, each piece checked for
-// UTF-8 before it is recoded. A mode without a character map passes over
+// UTF-8 before it is treated. A mode without a character map passes over
 // lines: each piece is cut after its last whole group of lines that the
-// mode treats alike wherever they stand (one line, or for the cipher as
-// many as its key has rows), the rest waiting for the next piece.
-int StreamInput(const ToolMode& mode, const Glyphmill::Utf8CharMap& map, const std::string& path, Output& output)
+// mode treats alike wherever they stand (one line; for the cipher as many
+// as its key has rows; for the repair of each line, lines that end in LF
+// or CR LF, the only breaks besides CR that it knows), the rest waiting
+// for the next piece.
+int StreamInput(const Options& options, const Glyphmill::Utf8CharMap& map, const std::string& path, Output& output)
 {
+    const ToolMode& mode = *options.mode;
+    const std::string name = InputName(path);
     const int group = mode.recodeMode == Encrypt || mode.recodeMode == Decrypt ? Str::KeyTableRows : 1;
-    const auto recode = [&](std::string_view text) {
+    std::size_t line = 1;
+    std::size_t lost = 0;
+    const auto linesEnd = [&](std::string_view text) {
+        if (mode.recodeMode != AutoRepair)
+            return GroupsEnd(text, group);
+        const std::size_t feed = text.rfind('\n');
+        return feed == std::string_view::npos ? 0 : feed + 1;
+    };
+    const auto treat = [&](std::string_view text) {
         if (map.usable())
             WriteMapped(map, text, output);
         else
-            output.write(RecodeText(mode, text));
+            output.write(Treat(options, name, text, line, lost));
     };
     InputReader input(path);
     std::string piece;
@@ -284,25 +311,26 @@ int StreamInput(const ToolMode& mode, const Glyphmill::Utf8CharMap& map, const s
     std::size_t offset = 0;
     while (input.next(piece)) {
         if (const auto bad = FirstInvalidUtf8(piece)) {
-            Complain(InputName(path), "invalid UTF-8 at byte " + std::to_string(offset + *bad));
+            Complain(name, "invalid UTF-8 at byte " + std::to_string(offset + *bad));
             return BadInput;
         }
         offset += piece.size();
         if (map.usable()) {
-            recode(piece);
+            treat(piece);
             continue;
         }
         lines += piece;
-        if (const std::size_t end = GroupsEnd(lines, group); end > 0) {
-            recode(std::string_view(lines).substr(0, end));
+        if (const std::size_t end = linesEnd(lines); end > 0) {
+            treat(std::string_view(lines).substr(0, end));
             lines.erase(0, end);
         }
     }
     if (!input.error().empty()) {
-        Complain(InputName(path), input.error());
+        Complain(name, input.error());
         return BadInput;
     }
-    recode(lines);
+    treat(lines);
+    ComplainLost(name, lost);
     return Success;
 }
 
@@ -363,11 +391,12 @@ int RecodeFiles(const Options& options)
                                               : nullptr);
     // Into a file, which is put in place only once every input was read
     // whole and found to be UTF-8, they are read a piece at a time as well,
-    // and so are transliteration and the cipher, which go line by line.
-    // (The repair judges the text as a whole: it reads its inputs whole.)
-    if (!options.output.empty() && options.mode->recodeMode != AutoRepair) {
+    // and so are the other modes that go line by line: transliteration,
+    // the cipher and the repair of each line. (The repair of a whole text
+    // judges it as a whole: it reads its inputs whole.)
+    if (!options.output.empty() && (options.mode->recodeMode != AutoRepair || options.eachLine)) {
         for (const std::string& path : options.inputs)
-            if (const int status = StreamInput(*options.mode, map, path, output); status != Success)
+            if (const int status = StreamInput(options, map, path, output); status != Success)
                 return status;
         return Finish(output);
     }

@@ -214,16 +214,20 @@ if strace -o /dev/null true 2>/dev/null; then
     done
 fi
 
-# With -o the fixed modes go a piece (a megabyte) at a time:
-# the same bytes as the whole text to standard output wherever the pieces'
-# edges fall in the characters and lines, a bad byte pieces in named by its
-# offset with the file left as it was, and memory bounded by a piece.
+# With -o the fixed modes and the repair of each line go a piece (a
+# megabyte) at a time: the same bytes as the whole text to standard output
+# wherever the pieces' edges fall in the characters and lines, the lines
+# numbered on from piece to piece, a bad byte pieces in named by its offset
+# with the file left as it was, and memory bounded by a piece.
 for shift in 0 1 2 3 4 5; do
     python3 -c "import sys; sys.stdout.write('x' * $shift + ('😀Щ' * 20 + 'Ё\r\n' + '😀Щ' * 7 + '\r' + 'Ж\u2029' * 2 + '\n') * 12000)" >pieces.txt
-    for mode in translit koi8r-to-1251 encrypt; do
-        "$tool" -m "$mode" pieces.txt >whole.txt
-        expect "-o in pieces ($mode, shift $shift)" 0 - -m "$mode" -o pieces.out pieces.txt </dev/null
-        cmp -s whole.txt pieces.out || fail "-o in pieces ($mode, shift $shift): not the whole text's output"
+    for args in "-m translit" "-m koi8r-to-1251" "-m encrypt" "--each-line --explain"; do
+        read -ra argv <<<"$args"
+        "$tool" "${argv[@]}" pieces.txt >whole.txt 2>whole.err
+        "$tool" "${argv[@]}" -o pieces.out pieces.txt >out 2>err
+        got=$?
+        ((got == 0)) && cmp -s whole.txt pieces.out && cmp -s whole.err err ||
+            fail "-o in pieces ($args, shift $shift): exit status $got, not the whole text's output"
     done
 done
 offset=$(head -n 11000 pieces.txt | wc -c)
@@ -235,9 +239,10 @@ for mode in translit 1251-to-866; do
 done
 if ! ldd "$tool" | grep -q libasan; then
     for ((i = 0; i < 32; ++i)); do cat pieces.txt; done >big.txt
-    for mode in translit 866-to-1251 encrypt; do
-        peak=$(/usr/bin/time -f %M "$tool" -m "$mode" -o big.out big.txt 2>&1)
-        ((peak < 32 * 1024)) || fail "-o in pieces ($mode): $peak KiB for a $(($(stat -c %s big.txt) >> 20)) MiB file"
+    for args in "-m translit" "-m 866-to-1251" "-m encrypt" "--each-line"; do
+        read -ra argv <<<"$args"
+        peak=$(/usr/bin/time -f %M "$tool" "${argv[@]}" -o big.out big.txt 2>&1)
+        ((peak < 32 * 1024)) || fail "-o in pieces ($args): $peak KiB for a $(($(stat -c %s big.txt) >> 20)) MiB file"
     done
 fi
 
