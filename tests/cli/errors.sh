@@ -17,6 +17,10 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
+# AddressSanitizer's build: its shadow memory takes address space that a
+# limit on memory does not leave, and its peak memory is its own.
+sanitized=0
+[[ $(ldd "$tool" 2>/dev/null) == *libasan* ]] && sanitized=1
 
 # expect NAME STATUS STDERR-REGEX [ARG]... < input: runs the tool, checks its
 # exit status and that its standard error matches ("-": is empty); keeps out
@@ -237,7 +241,7 @@ for mode in translit 1251-to-866; do
         -m "$mode" -o kept.txt bad.txt </dev/null
     [[ $(cat kept.txt) == old && $(ls kept.txt*) == kept.txt ]] || fail "-o in pieces, a bad byte ($mode): kept.txt changed"
 done
-if ! ldd "$tool" | grep -q libasan; then
+if ((!sanitized)); then
     for ((i = 0; i < 32; ++i)); do cat pieces.txt; done >big.txt
     for args in "-m translit" "-m 866-to-1251" "-m encrypt" "--each-line"; do
         read -ra argv <<<"$args"
@@ -247,8 +251,8 @@ if ! ldd "$tool" | grep -q libasan; then
 fi
 
 # Out of memory is a message and status 4, not an abort; an endless input
-# runs into it. Not under AddressSanitizer, which needs more address space.
-if ! ldd "$tool" | grep -q libasan; then
+# runs into it.
+if ((!sanitized)); then
     for args in "-m translit" "-m encrypt -o kept.txt" "--each-line"; do
         (ulimit -v 400000; exec "$tool" $args </dev/zero >/dev/null 2>err)
         got=$?
