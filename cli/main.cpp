@@ -279,35 +279,70 @@ std::size_t GroupsEnd(std::string_view text, int group)
     return end;
 }
 
-// One input a piece at a time into the output, each piece checked for
-// UTF-8 before it is treated. A mode without a character map passes over
-// lines: each piece is cut after its last whole group of lines that the
-// mode treats alike wherever they stand (one line; for the cipher as many
-// as its key has rows; for the repair of each line, lines that end in LF
-// or CR LF, the only breaks besides CR that it knows), the rest waiting
+// Treats valid UTF-8 that comes a piece at a time, each piece ending at a
+// character's end, and writes it to the output as it goes. A mode without
+// a character map passes over lines: what follows the last whole group of
+// lines that the mode treats alike wherever they stand (one line; for the
+// cipher as many as its key has rows; for the repair of each line, lines
+// that end in LF or CR LF, the only breaks besides CR that it knows) waits
 // for the next piece.
+class PieceTreater {
+public:
+    PieceTreater(const Options& options, const Glyphmill::Utf8CharMap& map, std::string name, Output& output)
+        : options_(options), map_(map), name_(std::move(name)), output_(output)
+    {
+    }
+
+    void add(std::string_view piece)
+    {
+        if (map_.usable()) {
+            WriteMapped(map_, piece, output_);
+            return;
+        }
+        lines_ += piece;
+        if (const std::size_t end = linesEnd(); end > 0) {
+            treat(std::string_view(lines_).substr(0, end));
+            lines_.erase(0, end);
+        }
+    }
+
+    // Treats what is left; says how many characters could not be rebuilt.
+    void finish()
+    {
+        treat(lines_);
+        lines_.clear();
+        ComplainLost(name_, lost_);
+    }
+
+private:
+    std::size_t linesEnd() const
+    {
+        const int mode = options_.mode->recodeMode;
+        if (mode != AutoRepair)
+            return GroupsEnd(lines_, mode == Encrypt || mode == Decrypt ? Str::KeyTableRows : 1);
+        const std::size_t feed = lines_.rfind('\n');
+        return feed == std::string::npos ? 0 : feed + 1;
+    }
+
+    void treat(std::string_view text) { output_.write(Treat(options_, name_, text, line_, lost_)); }
+
+    const Options& options_;
+    const Glyphmill::Utf8CharMap& map_;
+    const std::string name_;
+    Output& output_;
+    std::string lines_;
+    std::size_t line_ = 1;
+    std::size_t lost_ = 0;
+};
+
+// One input a piece at a time into the output, each piece checked for
+// UTF-8 before it is treated.
 int StreamInput(const Options& options, const Glyphmill::Utf8CharMap& map, const std::string& path, Output& output)
 {
-    const ToolMode& mode = *options.mode;
     const std::string name = InputName(path);
-    const int group = mode.recodeMode == Encrypt || mode.recodeMode == Decrypt ? Str::KeyTableRows : 1;
-    std::size_t line = 1;
-    std::size_t lost = 0;
-    const auto linesEnd = [&](std::string_view text) {
-        if (mode.recodeMode != AutoRepair)
-            return GroupsEnd(text, group);
-        const std::size_t feed = text.rfind('\n');
-        return feed == std::string_view::npos ? 0 : feed + 1;
-    };
-    const auto treat = [&](std::string_view text) {
-        if (map.usable())
-            WriteMapped(map, text, output);
-        else
-            output.write(Treat(options, name, text, line, lost));
-    };
+    PieceTreater treater(options, map, name, output);
     InputReader input(path);
     std::string piece;
-    std::string lines;
     std::size_t offset = 0;
     while (input.next(piece)) {
         if (const auto bad = FirstInvalidUtf8(piece)) {
@@ -315,22 +350,13 @@ int StreamInput(const Options& options, const Glyphmill::Utf8CharMap& map, const
             return BadInput;
         }
         offset += piece.size();
-        if (map.usable()) {
-            treat(piece);
-            continue;
-        }
-        lines += piece;
-        if (const std::size_t end = linesEnd(lines); end > 0) {
-            treat(std::string_view(lines).substr(0, end));
-            lines.erase(0, end);
-        }
+        treater.add(piece);
     }
     if (!input.error().empty()) {
         Complain(name, input.error());
         return BadInput;
     }
-    treat(lines);
-    ComplainLost(name, lost);
+    treater.finish();
     return Success;
 }
 
@@ -394,7 +420,8 @@ int RecodeFiles(const Options& options)
     // and so are the other modes that go line by line: transliteration,
     // the cipher and the repair of each line. (The repair of a whole text
     // judges it as a whole: it reads its inputs whole.)
-    if (!options.output.empty() && (options.mode->recodeMode != AutoRepair || options.eachLine)) {
+    const bool byLines = options.mode->recodeMode != AutoRepair || options.eachLine;
+    if (!options.output.empty() && byLines) {
         for (const std::string& path : options.inputs)
             if (const int status = StreamInput(options, map, path, output); status != Success)
                 return status;
@@ -421,14 +448,22 @@ int RecodeFiles(const Options& options)
         texts.push_back(std::move(read.bytes));
     }
 
+    // The modes that go by characters or lines treat a text read whole a
+    // piece at a time too, so that its output is never held whole.
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (codePage && map.usable()) {
-            WriteMapped(map, texts[i], output);
-        } else if (wholeRepair) {
+        if (wholeRepair) {
             if (!RepairToOutput(options, InputName(options.inputs[i]), texts[i], output, checkOnTheWay))
                 return BadInput;
-        } else {
+        } else if (!byLines) {
             output.write(Treat(options, InputName(options.inputs[i]), texts[i]));
+        } else {
+            PieceTreater treater(options, map, InputName(options.inputs[i]), output);
+            for (std::string_view text = texts[i]; !text.empty();) {
+                const std::size_t size = Glyphmill::Utf8CharMap::CharBoundary(text, InputReader::PieceSize);
+                treater.add(text.substr(0, size));
+                text.remove_prefix(size);
+            }
+            treater.finish();
         }
         std::string().swap(texts[i]);
     }

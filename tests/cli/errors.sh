@@ -248,6 +248,13 @@ if ((!sanitized)); then
         peak=$(/usr/bin/time -f %M "$tool" "${argv[@]}" -o big.out big.txt 2>&1)
         ((peak < 32 * 1024)) || fail "-o in pieces ($args): $peak KiB for a $(($(stat -c %s big.txt) >> 20)) MiB file"
     done
+    # To standard output the text is read whole, and the output is not held.
+    for args in "-m encrypt" "--each-line"; do
+        read -ra argv <<<"$args"
+        peak=$(/usr/bin/time -f %M "$tool" "${argv[@]}" big.txt 2>&1 >/dev/null)
+        ((peak < $(stat -c %s big.txt) * 3 / 2 / 1024)) ||
+            fail "standard output ($args): $peak KiB for a $(($(stat -c %s big.txt) >> 20)) MiB file"
+    done
 fi
 
 # Out of memory is a message and status 4, not an abort; an endless input
