@@ -13,9 +13,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "boundary/Utf8Text.h"
@@ -95,6 +99,32 @@ Run RunProgram(const QString& program, const QStringList& args, const QByteArray
     return run;
 }
 
+// Why the compositor that WAYLAND_DISPLAY names cannot be reached, empty
+// when it can: wl-paste fails alike without a compositor and on an empty
+// clipboard, and only the second holds no text. The socket is where
+// libwayland looks: WAYLAND_DISPLAY itself when absolute, else in
+// XDG_RUNTIME_DIR.
+std::string UnreachableCompositor()
+{
+    const std::string display = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (display.front() != '/' && (runtime == nullptr || *runtime != '/'))
+        return "cannot reach the Wayland compositor '" + display + "': XDG_RUNTIME_DIR is not set";
+    const std::string path = display.front() == '/' ? display : std::string(runtime) + "/" + display;
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return "cannot reach the Wayland compositor '" + display + "': " + std::strerror(ENAMETOOLONG);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool reached = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const int error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    return reached ? std::string()
+                   : "cannot reach the Wayland compositor '" + display + "': " + std::strerror(error);
+}
+
 std::string MissingWlClipboard()
 {
     return "the Wayland clipboard needs wl-paste and wl-copy (package wl-clipboard)";
@@ -104,6 +134,11 @@ ClipboardText ReadWayland()
 {
     NeedCoreApplication();
     ClipboardText clip;
+    if (std::string unreachable = UnreachableCompositor(); !unreachable.empty()) {
+        clip.status = ClipboardText::Status::Failed;
+        clip.error = std::move(unreachable);
+        return clip;
+    }
     const Run types = RunProgram(QStringLiteral("wl-paste"), {QStringLiteral("--list-types")}, nullptr, true);
     if (!types.started) {
         clip.status = ClipboardText::Status::Failed;
@@ -185,6 +220,11 @@ ClipboardText ReadX11()
 int ServeX11(const QByteArray& utf8, int ready)
 {
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // As in the window: where no bus address is set, libdbus would start
+    // dbus-launch to make a bus; the server starts no other program, so it
+    // looks only for the user's bus in the runtime folder.
+    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:runtime=yes");
     int argc = 1;
     char name[] = "glyphmill-recode";
     char* argv[] = {name, nullptr};

@@ -45,9 +45,10 @@ Repaired RepairWhole(std::string_view utf8, std::string* explanation);
 // rebuilt, or nothing, with nothing handed on, where check stops it.
 std::optional<std::size_t> RepairWhole(std::string_view utf8, const Repair::Sink& sink,
                                        const Repair::Check& check, std::string* explanation);
-// Calls onLine(number, line, break) for every line of utf8, from 1.
+// Calls onLine(number, line, break) for every line of utf8, numbered from
+// first; returns the number after the last.
 template <typename OnLine>
-void ForEachLine(std::string_view utf8, OnLine&& onLine);
+std::size_t ForEachLine(std::string_view utf8, std::size_t first, OnLine&& onLine);
 
 // One line of JSON for a candidate repair.
 std::string CandidateJson(const std::string& input, std::size_t line, std::size_t rank,
@@ -57,19 +58,20 @@ std::string CandidateJson(const std::string& input, std::size_t line, std::size_
 std::string JsonString(std::string_view utf8);
 
 template <typename OnLine>
-void ForEachLine(std::string_view utf8, OnLine&& onLine)
+std::size_t ForEachLine(std::string_view utf8, std::size_t first, OnLine&& onLine)
 {
-    std::size_t number = 1;
+    std::size_t number = first;
     while (!utf8.empty()) {
         const std::size_t end = utf8.find_first_of("\r\n");
         if (end == std::string_view::npos) {
             onLine(number, utf8, std::string_view());
-            return;
+            return number + 1;
         }
         const std::size_t breakLength = utf8[end] == '\r' && end + 1 < utf8.size() && utf8[end + 1] == '\n' ? 2 : 1;
         onLine(number++, utf8.substr(0, end), utf8.substr(end, breakLength));
         utf8.remove_prefix(end + breakLength);
     }
+    return number;
 }
 
 } // namespace Glyphmill::Cli

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,7 +15,9 @@
 
 #include "cli/ClipboardTool.h"
 #include "cli/Files.h"
+#include "boundary/LineBreaks.h"
 #include "boundary/Utf8CharMap.h"
+#include "conversions/Cipher.h"
 #include "cli/Recode.h"
 #include "ui/RecodeModes.h"
 
@@ -24,18 +27,23 @@ using namespace Glyphmill::Cli;
 
 constexpr const char* Program = "glyphmill-recode";
 
+// Each candidate holds a whole repaired text: ten of a big text already
+// take ten times its memory, and more than ten tell a reader nothing more.
+constexpr unsigned long MaxCandidates = 10;
+
 // The exit statuses, as --help and the manual page list them.
 enum Exit : int {
     Success = 0,
     BadInput = 1,     // an input could not be read or is not UTF-8; nothing written
     Usage = 2,        // the command line is wrong
     NoText = 3,       // the clipboard holds no text; left alone
-    WriteFailed = 4,  // the output or the clipboard could not be read or written
+    WriteFailed = 4,  // the output or the clipboard could not be read or written, or memory ran out
 };
 
 struct Options {
     const ToolMode* mode = &ToolModes[0];
     std::string output;
+    bool force = false;
     bool eachLine = false;
     bool explain = false;
     std::size_t candidates = 0;
@@ -55,13 +63,15 @@ void PrintHelp()
     for (const ToolMode& mode : ToolModes)
         std::printf("        %-14s %s\n", mode.name, mode.description);
     std::printf("  -o, --output=FILE    write to FILE instead, whole, and then rename it\n"
-                "                         into place: a failed run leaves FILE as it was\n"
+                "                         into place: a failed run leaves FILE as it was;\n"
+                "                         a FIFO or a device is written directly\n"
+                "      --force          with -o: replace FILE even if it is write-protected\n"
                 "      --each-line      auto: every line is a text of its own\n"
                 "      --explain        auto: tell on standard error, for each text, what\n"
                 "                         garbling was undone, or that it was left as is\n"
-                "      --candidates=N   auto: print the N best repairs of each text, with\n"
-                "                         their chain and score, as JSON lines, instead of\n"
-                "                         repairing\n"
+                "      --candidates=N   auto: print the N best repairs of each text (N from\n"
+                "                         1 to %lu), with their chain and score, as JSON\n"
+                "                         lines, instead of repairing\n"
                 "      --clipboard      repair the desktop clipboard's text in place\n"
                 "      --foreground     with --clipboard on X11: serve the clipboard from\n"
                 "                         this process instead of one in the background\n"
@@ -73,7 +83,9 @@ void PrintHelp()
                 "  1  an input could not be read or is not UTF-8; nothing was written\n"
                 "  2  the command line is wrong\n"
                 "  3  the clipboard holds no text; it was left alone\n"
-                "  4  the output or the clipboard could not be read or written\n");
+                "  4  the output or the clipboard could not be read or written, or the\n"
+                "     memory ran out\n",
+                MaxCandidates);
 }
 
 int UsageError(const std::string& message)
@@ -92,10 +104,11 @@ void Complain(const std::string& name, const std::string& message)
 // Parses the command line; returns -1 to go on, or the exit status.
 int Parse(int argc, char** argv, Options& options)
 {
-    enum { EachLine = 256, Explain, Candidates, Clipboard, Foreground };
+    enum { EachLine = 256, Explain, Candidates, Clipboard, Foreground, Force };
     static const option longOptions[] = {
         {"mode", required_argument, nullptr, 'm'},
         {"output", required_argument, nullptr, 'o'},
+        {"force", no_argument, nullptr, Force},
         {"each-line", no_argument, nullptr, EachLine},
         {"explain", no_argument, nullptr, Explain},
         {"candidates", required_argument, nullptr, Candidates},
@@ -124,13 +137,15 @@ int Parse(int argc, char** argv, Options& options)
         case Candidates: {
             char* end = nullptr;
             const unsigned long n = std::strtoul(optarg, &end, 10);
-            if (*optarg < '0' || *optarg > '9' || *end != '\0' || n == 0 || n > 1000)
-                return UsageError(std::string("--candidates wants a number from 1 to 1000, not '") + optarg + "'");
+            if (*optarg < '0' || *optarg > '9' || *end != '\0' || n == 0 || n > MaxCandidates)
+                return UsageError("--candidates wants a number from 1 to " + std::to_string(MaxCandidates)
+                                  + ", not '" + optarg + "'");
             options.candidates = n;
             break;
         }
         case Clipboard: options.clipboard = true; break;
         case Foreground: options.foreground = true; break;
+        case Force: options.force = true; break;
         case 'h': PrintHelp(); return Success;
         case 'V': std::printf("%s (Glyphmill) %s\n", Program, GLYPHMILL_VERSION); return Success;
         case ':': return UsageError(std::string("option '") + argv[optind - 1] + "' needs a value");
@@ -147,20 +162,30 @@ int Parse(int argc, char** argv, Options& options)
         return UsageError("--clipboard takes no FILE, --output or --candidates");
     if (options.foreground && !options.clipboard)
         return UsageError("--foreground goes with --clipboard only");
+    if (options.force && options.output.empty())
+        return UsageError("--force goes with --output only");
     if (options.inputs.empty())
         options.inputs.emplace_back("-");
     return -1;
 }
 
-// What the tool makes of one valid UTF-8 text; says on standard error what
-// it undid (with explain) and what could not be rebuilt.
-std::string Treat(const Options& options, const std::string& name, std::string_view utf8)
+void ComplainLost(const std::string& name, std::size_t lost)
+{
+    if (lost > 0)
+        Complain(name, std::to_string(lost) + " character(s) could not be rebuilt; U+FFFD stands in their place");
+}
+
+// What the tool makes of valid UTF-8 text, a whole text or whole lines of
+// one; says on standard error what it undid (with explain). With eachLine
+// the lines are numbered from line on, and line is left at the number after
+// the last; lost adds the characters that could not be rebuilt.
+std::string Treat(const Options& options, const std::string& name, std::string_view utf8, std::size_t& line,
+                  std::size_t& lost)
 {
     if (options.mode->recodeMode != AutoRepair)
         return RecodeText(*options.mode, utf8);
 
     std::string out;
-    std::size_t lost = 0;
     std::string explanation;
     const auto repair = [&](std::string_view text, const std::string& where) {
         if (options.candidates > 0) {
@@ -177,16 +202,24 @@ std::string Treat(const Options& options, const std::string& name, std::string_v
                          explanation.c_str());
     };
     if (options.eachLine) {
-        ForEachLine(utf8, [&](std::size_t number, std::string_view line, std::string_view lineBreak) {
-            repair(line, std::to_string(number));
+        line = ForEachLine(utf8, line, [&](std::size_t number, std::string_view text, std::string_view lineBreak) {
+            repair(text, std::to_string(number));
             if (options.candidates == 0)
                 out += lineBreak;
         });
     } else {
         repair(utf8, std::string());
     }
-    if (lost > 0)
-        Complain(name, std::to_string(lost) + " character(s) could not be rebuilt; U+FFFD stands in their place");
+    return out;
+}
+
+// The same for one whole text.
+std::string Treat(const Options& options, const std::string& name, std::string_view utf8)
+{
+    std::size_t line = 1;
+    std::size_t lost = 0;
+    std::string out = Treat(options, name, utf8, line, lost);
+    ComplainLost(name, lost);
     return out;
 }
 
@@ -214,8 +247,7 @@ bool RepairToOutput(const Options& options, const std::string& name, std::string
     const std::size_t lost = *repaired;
     if (options.explain)
         std::fprintf(stderr, "%s: %s\n", name.c_str(), explanation.c_str());
-    if (lost > 0)
-        Complain(name, std::to_string(lost) + " character(s) could not be rebuilt; U+FFFD stands in their place");
+    ComplainLost(name, lost);
     return true;
 }
 
@@ -231,6 +263,111 @@ void WriteMapped(const Glyphmill::Utf8CharMap& map, std::string_view utf8, Outpu
         output.write(std::string_view(mapped.get(), std::size_t(end - mapped.get())));
         utf8.remove_prefix(size);
     }
+}
+
+// The end of the last whole group of `group` lines in text, 0 when there is
+// none. A break at the very end does not count: a CR there may be the first
+// half of a CR LF.
+std::size_t GroupsEnd(std::string_view text, int group)
+{
+    std::size_t end = 0;
+    int count = 0;
+    Glyphmill::ForEachUtf8Break(text, [&](std::size_t position, std::size_t length, Glyphmill::LineBreak) {
+        if (position + length < text.size() && ++count % group == 0)
+            end = position + length;
+    });
+    return end;
+}
+
+// Treats valid UTF-8 that comes a piece at a time, each piece ending at a
+// character's end, and writes it to the output as it goes. A mode without
+// a character map passes over lines: what follows the last whole group of
+// lines that the mode treats alike wherever they stand (one line; for the
+// cipher as many as its key has rows; for the repair of each line, lines
+// that end in LF or CR LF, the only breaks besides CR that it knows) waits
+// for the next piece.
+class PieceTreater {
+public:
+    PieceTreater(const Options& options, const Glyphmill::Utf8CharMap& map, std::string name, Output& output)
+        : options_(options), map_(map), name_(std::move(name)), output_(output)
+    {
+    }
+
+    void add(std::string_view piece)
+    {
+        if (map_.usable()) {
+            WriteMapped(map_, piece, output_);
+            return;
+        }
+        lines_ += piece;
+        if (const std::size_t end = linesEnd(); end > 0) {
+            treat(std::string_view(lines_).substr(0, end));
+            lines_.erase(0, end);
+        }
+    }
+
+    // Treats what is left; says how many characters could not be rebuilt.
+    void finish()
+    {
+        treat(lines_);
+        lines_.clear();
+        ComplainLost(name_, lost_);
+    }
+
+private:
+    std::size_t linesEnd() const
+    {
+        const int mode = options_.mode->recodeMode;
+        if (mode != AutoRepair)
+            return GroupsEnd(lines_, mode == Encrypt || mode == Decrypt ? Str::KeyTableRows : 1);
+        const std::size_t feed = lines_.rfind('\n');
+        return feed == std::string::npos ? 0 : feed + 1;
+    }
+
+    void treat(std::string_view text) { output_.write(Treat(options_, name_, text, line_, lost_)); }
+
+    const Options& options_;
+    const Glyphmill::Utf8CharMap& map_;
+    const std::string name_;
+    Output& output_;
+    std::string lines_;
+    std::size_t line_ = 1;
+    std::size_t lost_ = 0;
+};
+
+// One input a piece at a time into the output, each piece checked for
+// UTF-8 before it is treated.
+int StreamInput(const Options& options, const Glyphmill::Utf8CharMap& map, const std::string& path, Output& output)
+{
+    const std::string name = InputName(path);
+    PieceTreater treater(options, map, name, output);
+    InputReader input(path);
+    std::string piece;
+    std::size_t offset = 0;
+    while (input.next(piece)) {
+        if (const auto bad = FirstInvalidUtf8(piece)) {
+            Complain(name, "invalid UTF-8 at byte " + std::to_string(offset + *bad));
+            return BadInput;
+        }
+        offset += piece.size();
+        treater.add(piece);
+    }
+    if (!input.error().empty()) {
+        Complain(name, input.error());
+        return BadInput;
+    }
+    treater.finish();
+    return Success;
+}
+
+// Puts the output in place.
+int Finish(Output& output)
+{
+    if (const std::string error = output.finish(); !error.empty()) {
+        Complain(output.name(), error);
+        return WriteFailed;
+    }
+    return Success;
 }
 
 int RepairClipboard(const Options& options)
@@ -261,22 +398,42 @@ int RepairClipboard(const Options& options)
     return Success;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Recodes or repairs the files (or standard input) to the output.
+int RecodeFiles(const Options& options)
 {
-    Options options;
-    if (const int status = Parse(argc, argv, options); status >= 0)
-        return status;
-    if (options.clipboard)
-        return RepairClipboard(options);
+    // The output first: a write-protected file is refused before the input
+    // is read, and a signal while a slow input is read removes the
+    // temporary file as well.
+    Output output(options.output, options.force);
+    if (!output.error().empty()) {
+        Complain(output.name(), output.error());
+        return WriteFailed;
+    }
+
+    // The code pages map each character on its own: a big text goes through
+    // in pieces, straight from the input to the output.
+    const bool codePage = options.mode->recodeMode >= 0;
+    const Glyphmill::Utf8CharMap map(codePage ? Glyphmill::ModeForIndex(options.mode->recodeMode).convert
+                                              : nullptr);
+    // Into a file, which is put in place only once every input was read
+    // whole and found to be UTF-8, they are read a piece at a time as well,
+    // and so are the other modes that go line by line: transliteration,
+    // the cipher and the repair of each line. (The repair of a whole text
+    // judges it as a whole: it reads its inputs whole.)
+    const bool byLines = options.mode->recodeMode != AutoRepair || options.eachLine;
+    if (!options.output.empty() && byLines) {
+        for (const std::string& path : options.inputs)
+            if (const int status = StreamInput(options, map, path, output); status != Success)
+                return status;
+        return Finish(output);
+    }
 
     // Every input is read and checked before anything is written; a single
     // text repaired whole is checked as the repair reads it, before it
     // writes anything.
     const bool wholeRepair = options.mode->recodeMode == AutoRepair && !options.eachLine && options.candidates == 0;
     const bool checkOnTheWay = wholeRepair && options.inputs.size() == 1;
-    std::vector<InputBytes> texts;
+    std::vector<std::string> texts;
     texts.reserve(options.inputs.size());
     for (const std::string& path : options.inputs) {
         ReadResult read = ReadWhole(path);
@@ -284,33 +441,49 @@ int main(int argc, char** argv)
             Complain(InputName(path), read.error);
             return BadInput;
         }
-        if (const auto bad = checkOnTheWay ? std::nullopt : FirstInvalidUtf8(read.bytes.view())) {
+        if (const auto bad = checkOnTheWay ? std::nullopt : FirstInvalidUtf8(read.bytes)) {
             Complain(InputName(path), "invalid UTF-8 at byte " + std::to_string(*bad));
             return BadInput;
         }
         texts.push_back(std::move(read.bytes));
     }
 
-    Output output(options.output);
-    // The code pages map each character on its own: a big text goes through
-    // in pieces, straight from the input to the output.
-    const bool codePage = options.mode->recodeMode >= 0;
-    const Glyphmill::Utf8CharMap map(codePage ? Glyphmill::ModeForIndex(options.mode->recodeMode).convert
-                                              : nullptr);
+    // The modes that go by characters or lines treat a text read whole a
+    // piece at a time too, so that its output is never held whole.
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (codePage && map.usable()) {
-            WriteMapped(map, texts[i].view(), output);
-        } else if (wholeRepair) {
-            if (!RepairToOutput(options, InputName(options.inputs[i]), texts[i].view(), output, checkOnTheWay))
+        if (wholeRepair) {
+            if (!RepairToOutput(options, InputName(options.inputs[i]), texts[i], output, checkOnTheWay))
                 return BadInput;
+        } else if (!byLines) {
+            output.write(Treat(options, InputName(options.inputs[i]), texts[i]));
         } else {
-            output.write(Treat(options, InputName(options.inputs[i]), texts[i].view()));
+            PieceTreater treater(options, map, InputName(options.inputs[i]), output);
+            for (std::string_view text = texts[i]; !text.empty();) {
+                const std::size_t size = Glyphmill::Utf8CharMap::CharBoundary(text, InputReader::PieceSize);
+                treater.add(text.substr(0, size));
+                text.remove_prefix(size);
+            }
+            treater.finish();
         }
-        texts[i] = InputBytes();
+        std::string().swap(texts[i]);
     }
-    if (const std::string error = output.finish(); !error.empty()) {
-        Complain(output.name(), error);
+    return Finish(output);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (const int status = Parse(argc, argv, options); status >= 0)
+        return status;
+    // Out of memory (a huge or endless input) is an error like any other:
+    // the output file is left as it was, by the time this is caught.
+    try {
+        return options.clipboard ? RepairClipboard(options) : RecodeFiles(options);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory%s\n", Program,
+                     options.output.empty() ? "" : "; the output file was left as it was");
         return WriteFailed;
     }
-    return Success;
 }

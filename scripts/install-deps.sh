@@ -20,8 +20,9 @@ packages=(
     libxtst-dev libxdamage-dev
     # the accessibility test: a session bus, the AT-SPI bus and registry, a client reading the tree
     dbus-daemon at-spi2-core python3-pyatspi
-    # the security test: the program's system calls, and the process under the tracer
-    strace procps
+    # the security test: the program's system calls, and the process under the
+    # tracer; glyphmill-recode's test: its peak memory
+    strace procps time
     # the Wayland smoke test: a compositor and another clipboard owner
     weston wl-clipboard
     # the desktop files: the icon's PNG, their validators, the manual pages; the Debian package

@@ -39,6 +39,24 @@ until_ok 5 no_server || fail "the server did not end when xclip took the clipboa
 clipboard_is "$work/next.txt" || fail "xclip's new text is not on the clipboard"
 finish_case
 
+case="the server starts no other program, dbus-launch included"; ok=1
+# Where no session bus address is set, libdbus starts the dbus-launch that
+# PATH finds; here one that leaves a mark.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\ntouch "%s/dbus-launch-ran"\nexit 1\n' "$work" >"$work/bin/dbus-launch"
+chmod +x "$work/bin/dbus-launch"
+own_clipboard "$work/garbled.txt"
+env -u DBUS_SESSION_BUS_ADDRESS PATH="$work/bin:$PATH" "$tool" --clipboard >"$work/tool.out" 2>"$work/tool.err"
+status=$?
+((status == 0)) || fail "exit status $status: $(cat "$work/tool.err")"
+clipboard_is "$work/russian.txt" || fail "clipboard: $(clipboard | head -c 200)"
+srv=$(server)
+pids+=($srv)
+own_clipboard "$work/next.txt"
+until_ok 5 no_server || fail "the server did not end when xclip took the clipboard"
+[[ ! -e $work/dbus-launch-ran ]] || fail "dbus-launch was started"
+finish_case
+
 case="a fixed mode"; ok=1
 printf 'Щука 😀  и\tёж\n' >"$work/plain.txt"
 own_clipboard "$work/plain.txt"

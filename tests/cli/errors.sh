@@ -2,8 +2,11 @@
 # SPDX-License-Identifier: MIT
 # glyphmill-recode's command line from outside: --help and --version, every
 # usage error, bad input (invalid UTF-8 with its byte offset, a missing file,
-# a directory), output that cannot be written, and -o's promise that a failed
-# run leaves the file as it was. Checks each exit status and message.
+# a directory, a file cut while it is read), output that cannot be written,
+# -o's promise that a failed or interrupted run leaves the file as it was,
+# what -o does to links, devices and the file's owner and mode, its memory
+# bounded by a piece, and running out of memory. Checks each exit status and
+# message.
 #
 # Usage: tests/cli/errors.sh TOOL
 set -uo pipefail
@@ -14,6 +17,10 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
+# AddressSanitizer's build: its shadow memory takes address space that a
+# limit on memory does not leave, and its peak memory is its own.
+sanitized=0
+[[ $(ldd "$tool" 2>/dev/null) == *libasan* ]] && sanitized=1
 
 # expect NAME STATUS STDERR-REGEX [ARG]... < input: runs the tool, checks its
 # exit status and that its standard error matches ("-": is empty); keeps out
@@ -55,7 +62,8 @@ mode without a value|--mode
 empty output name|--output=
 candidates zero|--candidates=0
 candidates not a number|--candidates=three
-candidates too many|--candidates=1001
+candidates too many|--candidates=11
+force without output|--force
 explain with a fixed mode|--explain -m translit
 each line with a fixed mode|--each-line --mode=encrypt
 clipboard with a file|--clipboard a.txt
@@ -115,6 +123,10 @@ if ((EUID != 0)); then
     expect "unreadable file" 1 '^glyphmill-recode: secret\.txt: Permission denied$' secret.txt </dev/null
 fi
 
+# Files of the kernel's, whose size says 0 or 4096 whatever they hold.
+expect "a file in /proc" 0 - -m translit /proc/self/status </dev/null
+grep -q '^Name:' out || fail "a file in /proc: $(head -c 200 out)"
+
 # Several inputs, "-" among them, one after another; a bad one anywhere
 # means nothing at all is written.
 printf 'a\n' >a.txt; printf 'b\n' >b.txt
@@ -137,11 +149,140 @@ expect "output file, bad input" 1 'bad\.txt' -m translit -o outdir/result.txt a.
 [[ $(ls outdir) == result.txt ]] || fail "output file: stray files left: $(ls outdir)"
 expect "output into a missing folder" 4 '^glyphmill-recode: nowhere/result\.txt: No such file or directory$' \
     -o nowhere/result.txt a.txt </dev/null
+# -o onto every kind of file: what is replaced, what is written directly,
+# what is kept and what is refused. Each case runs in a fresh folder t with
+# a.txt ("a") as input: NAME|SETUP|OPTIONS|STATUS|STDERR|CHECK. A file that
+# is replaced gets no stray file beside it.
+while IFS='|' read -r name setup args status pattern check; do
+    rm -rf t; mkdir t
+    eval "$setup"
+    read -ra argv <<<"$args"
+    expect "-o: $name" "$status" "$pattern" -m translit "${argv[@]}" a.txt </dev/null
+    wait
+    eval "$check" || fail "-o: $name: $(ls -l t | tail -n +2 | tr '\n' ';')"
+    [[ -z $(find t -name '*.??????') ]] || fail "-o: $name: stray files: $(ls t)"
+done <<'CASES'
+symlink: the file it points to|printf old >t/real; ln -s real t/link|-o t/link|0|-|[[ -L t/link && $(cat t/real) == a ]]
+chain of symlinks into another folder|mkdir t/d; printf old >t/d/real; ln -s d/real t/l1; ln -s "$work/t/l1" t/l2|-o t/l2|0|-|[[ -L t/l2 && -L t/l1 && $(cat t/d/real) == a && $(ls t/d) == real ]]
+dangling symlink: the file is made where it points|ln -s new.txt t/link|-o t/link|0|-|[[ -L t/link && $(cat t/new.txt) == a ]]
+symlinks in a loop|ln -s l1 t/l2; ln -s l2 t/l1|-o t/l1|4|t/l1: Too many levels of symbolic links|[[ -L t/l1 && -L t/l2 ]]
+FIFO: written directly|mkfifo t/fifo; timeout 10 cat t/fifo >t/got &|-o t/fifo|0|-|[[ -p t/fifo && $(cat t/got) == a ]]
+character device|if ! mknod t/null c 1 3 2>/dev/null; then ln -s /dev/null t/null; fi|-o t/null|0|-|[[ -c t/null ]]
+device that is full: its error, not replaced|ln -s /dev/full t/full|-o t/full|4|^glyphmill-recode: t/full: No space left on device$|[[ -L t/full ]]
+/dev/stdout through a symlink|ln -s /dev/stdout t/stdout|-o t/stdout|0|-|[[ -L t/stdout && $(cat out) == a ]]
+/proc/self/fd/1: standard output||-o /proc/self/fd/1|0|-|[[ $(cat out) == a ]]
+write-protected file refused|printf old >t/f; chmod 444 t/f|-o t/f|4|^glyphmill-recode: t/f: the file is write-protected; --force replaces it$|[[ $(cat t/f) == old ]]
+write-protected file with --force|printf old >t/f; chmod 444 t/f|--force -o t/f|0|-|[[ $(cat t/f) == a && $(stat -c %a t/f) == 444 ]]
+setuid file of another user: owner kept, setuid not|printf old >t/f; chmod 4751 t/f; chown 65534:65534 t/f 2>/dev/null|-o t/f|0|-|[[ $(cat t/f) == a && $(stat -c %a t/f) == 751 ]] && if ((EUID == 0)); then [[ $(stat -c %u:%g t/f) == 65534:65534 ]]; fi
+setgid and sticky dropped|printf old >t/f; chmod 3640 t/f|-o t/f|0|-|[[ $(stat -c %a t/f) == 640 ]]
+extended attributes kept|printf old >t/f; python3 -c 'import os; os.setxattr("t/f", "user.glyphmill", b"kept")'|-o t/f|0|-|[[ $(python3 -c 'import os; print(os.getxattr("t/f", "user.glyphmill").decode())' 2>/dev/null) == kept ]]
+CASES
+
+# A signal that ends the tool while it waits for its input removes the new
+# file and leaves the old one; the status tells the signal. The tool runs
+# with the signals' default actions, which bash takes from background jobs.
+mkfifo slow
+printf 'old\n' >kept.txt
+for signal in INT TERM HUP; do
+    env --default-signal=INT,TERM,HUP "$tool" -o kept.txt <slow 2>err &
+    pid=$!
+    exec 3>slow
+    for ((i = 0; i < 100; ++i)); do compgen -G 'kept.txt.*' >/dev/null && break; sleep 0.05; done
+    compgen -G 'kept.txt.*' >/dev/null || fail "SIG$signal: no new file beside kept.txt while the input is read"
+    kill -"$signal" "$pid"
+    { wait "$pid"; } 2>/dev/null
+    got=$?
+    exec 3>&-
+    ((got == 128 + $(kill -l "$signal"))) || fail "SIG$signal: exit status $got"
+    [[ $(cat kept.txt) == old && $(ls kept.txt*) == kept.txt ]] || fail "SIG$signal: left $(ls kept.txt*)"
+done
+
+# An input truncated while it is read (as log rotation does): the second
+# read waits a second, the file is cut meanwhile.
+if strace -o /dev/null true 2>/dev/null; then
+    for ((i = 0; i < 200000; ++i)); do printf 'line %d\n' "$i"; done >growing.txt
+    printf 'old\n' >kept.txt
+    for args in "" "-o kept.txt" "-m encrypt"; do
+        cp growing.txt cut.txt
+        (sleep 0.3; truncate -s 1000 cut.txt) &
+        # LeakSanitizer cannot work under a tracer.
+        ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+            strace -o /dev/null -P "$work/cut.txt" -e trace=read -e inject=read:delay_enter=1000000:when=2 \
+            "$tool" $args cut.txt >out 2>err
+        got=$?
+        wait
+        ((got == 1)) && grep -qx 'glyphmill-recode: cut.txt: the input changed while it was read' err ||
+            fail "truncated input ($args): exit status $got: $(cat err)"
+        [[ ! -s out && $(cat kept.txt) == old && $(ls kept.txt*) == kept.txt ]] ||
+            fail "truncated input ($args): something was written"
+    done
+fi
+
+# With -o the fixed modes and the repair of each line go a piece (a
+# megabyte) at a time: the same bytes as the whole text to standard output
+# wherever the pieces' edges fall in the characters and lines, the lines
+# numbered on from piece to piece, a bad byte pieces in named by its offset
+# with the file left as it was, and memory bounded by a piece.
+for shift in 0 1 2 3 4 5; do
+    python3 -c "import sys; sys.stdout.write('x' * $shift + ('😀Щ' * 20 + 'Ё\r\n' + '😀Щ' * 7 + '\r' + 'Ж\u2029' * 2 + '\n') * 12000)" >pieces.txt
+    for args in "-m translit" "-m koi8r-to-1251" "-m encrypt" "--each-line --explain"; do
+        read -ra argv <<<"$args"
+        "$tool" "${argv[@]}" pieces.txt >whole.txt 2>whole.err
+        "$tool" "${argv[@]}" -o pieces.out pieces.txt >out 2>err
+        got=$?
+        ((got == 0)) && cmp -s whole.txt pieces.out && cmp -s whole.err err ||
+            fail "-o in pieces ($args, shift $shift): exit status $got, not the whole text's output"
+    done
+done
+offset=$(head -n 11000 pieces.txt | wc -c)
+{ head -c "$offset" pieces.txt; printf '\xff'; tail -c +$((offset + 1)) pieces.txt; } >bad.txt
+for mode in translit 1251-to-866; do
+    expect "-o in pieces, a bad byte ($mode)" 1 "^glyphmill-recode: bad\\.txt: invalid UTF-8 at byte $offset\$" \
+        -m "$mode" -o kept.txt bad.txt </dev/null
+    [[ $(cat kept.txt) == old && $(ls kept.txt*) == kept.txt ]] || fail "-o in pieces, a bad byte ($mode): kept.txt changed"
+done
+if ((!sanitized)); then
+    for ((i = 0; i < 32; ++i)); do cat pieces.txt; done >big.txt
+    for args in "-m translit" "-m 866-to-1251" "-m encrypt" "--each-line"; do
+        read -ra argv <<<"$args"
+        peak=$(/usr/bin/time -f %M "$tool" "${argv[@]}" -o big.out big.txt 2>&1)
+        ((peak < 32 * 1024)) || fail "-o in pieces ($args): $peak KiB for a $(($(stat -c %s big.txt) >> 20)) MiB file"
+    done
+    # To standard output the text is read whole, and the output is not held.
+    for args in "-m encrypt" "--each-line"; do
+        read -ra argv <<<"$args"
+        peak=$(/usr/bin/time -f %M "$tool" "${argv[@]}" big.txt 2>&1 >/dev/null)
+        ((peak < $(stat -c %s big.txt) * 3 / 2 / 1024)) ||
+            fail "standard output ($args): $peak KiB for a $(($(stat -c %s big.txt) >> 20)) MiB file"
+    done
+fi
+
+# Out of memory is a message and status 4, not an abort; an endless input
+# runs into it.
+if ((!sanitized)); then
+    for args in "-m translit" "-m encrypt -o kept.txt" "--each-line"; do
+        (ulimit -v 400000; exec "$tool" $args </dev/zero >/dev/null 2>err)
+        got=$?
+        ((got == 4)) && grep -q '^glyphmill-recode: out of memory' err ||
+            fail "out of memory ($args): exit status $got: $(head -c 300 err)"
+        [[ $(cat kept.txt) == old && $(ls kept.txt*) == kept.txt ]] || fail "out of memory ($args): kept.txt changed"
+    done
+fi
+
 if [[ -w /dev/full ]]; then
     "$tool" -m translit a.txt >/dev/full 2>err
     (($? == 4)) && grep -q '^glyphmill-recode: standard output: No space left on device$' err ||
         fail "full standard output: $(cat err)"
 fi
+
+# A WAYLAND_DISPLAY that names no compositor: the clipboard cannot be read
+# (4), which is not a clipboard without text (3).
+for runtime in "$work" ""; do
+    WAYLAND_DISPLAY=glyphmill-none XDG_RUNTIME_DIR=$runtime "$tool" --clipboard >out 2>err
+    got=$?
+    ((got == 4)) && grep -q "^glyphmill-recode: clipboard: cannot reach the Wayland compositor 'glyphmill-none'" err ||
+        fail "no Wayland compositor (XDG_RUNTIME_DIR=$runtime): exit status $got: $(cat err)"
+done
 
 # Empty input gives empty output in every mode.
 for mode in auto koi8r-to-1251 translit encrypt decrypt; do
