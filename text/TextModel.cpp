@@ -159,7 +159,7 @@ struct TextModel::Impl {
     TextPoint travel(bool undo, TextPoint* changedFrom);
     void swap(Step& step, bool undo);
     void takePages(Step& step, std::vector<PagePtr> made);
-    void keepLastCommands();
+    void keepWithinBudget();
     void changed(qsizetype first, qsizetype removed, qsizetype added);
     void announceHistory();
     void replacePages(std::size_t first, std::size_t count, std::vector<PagePtr> made, Step& step);
@@ -179,7 +179,6 @@ struct TextModel::Impl {
     int commandDepth = 0;
     std::uint64_t command = 0;
     std::uint64_t nextCommand = 1;
-    bool commandRecorded = false;
     qsizetype budget = DefaultHistoryBudget;
     qsizetype historyCharacters = 0;
     quint64 revision = 0;
@@ -390,8 +389,6 @@ TextModel::Impl::Step& TextModel::Impl::beginStep(Kind kind)
     steps.push_back(std::move(step));
     done = steps.size();
     open = true;
-    if (command != 0)
-        commandRecorded = true;
     return steps.back();
 }
 
@@ -414,6 +411,8 @@ void TextModel::Impl::closeStep()
     for (const Piece& piece : step.pieces)
         step.characters += TextPages::Characters(piece.pages);
     historyCharacters += step.characters;
+    if (commandDepth == 0)
+        keepWithinBudget();
 }
 
 // The step that lines replaced through the line list join: one per
@@ -543,28 +542,41 @@ void TextModel::Impl::swap(Step& step, bool undo)
     lineList->forget();
 }
 
-// Forgets the steps before the second-to-last command.
-void TextModel::Impl::keepLastCommands()
+// Forgets the oldest steps while the history holds more than its budget,
+// the steps of a command together, so that every step that adds to the
+// history (a paste, typing, a command) keeps it bounded. The last two
+// commands done stay undoable whatever they hold; a step made outside any
+// command counts as a command of its own.
+void TextModel::Impl::keepWithinBudget()
 {
-    std::size_t commandsSeen = 0;
-    std::uint64_t seen = 0;
-    std::size_t keepFrom = done;
-    for (std::size_t i = done; i-- > 0;) {
-        if (steps[i].command != 0 && steps[i].command != seen) {
-            seen = steps[i].command;
-            if (++commandsSeen > 2)
-                break;
-        }
-        if (commandsSeen == 2 && steps[i].command == seen)
-            keepFrom = i;
-    }
-    if (commandsSeen < 2 || keepFrom == 0)
+    if (historyCharacters <= budget)
         return;
-    for (std::size_t i = 0; i < keepFrom; ++i)
-        historyCharacters -= steps[i].characters;
-    steps.erase(steps.begin(), steps.begin() + qsizetype(keepFrom));
-    done -= keepFrom;
-    announceHistory();
+    // The end of the command that begins at step `first`.
+    const auto commandEnd = [this](std::size_t first, std::size_t limit) {
+        std::size_t end = first + 1;
+        if (steps[first].command != 0)
+            while (end < limit && steps[end].command == steps[first].command)
+                ++end;
+        return end;
+    };
+    std::size_t kept = done; // the steps from here on stay
+    for (int commands = 0; commands < 2 && kept > 0; ++commands) {
+        const std::uint64_t c = steps[--kept].command;
+        while (c != 0 && kept > 0 && steps[kept - 1].command == c)
+            --kept;
+    }
+    std::size_t forget = 0;
+    qsizetype characters = historyCharacters;
+    while (forget < kept && characters > budget) {
+        const std::size_t end = commandEnd(forget, kept);
+        for (; forget < end; ++forget)
+            characters -= steps[forget].characters;
+    }
+    if (forget == 0)
+        return;
+    historyCharacters = characters;
+    steps.erase(steps.begin(), steps.begin() + qsizetype(forget));
+    done -= forget;
 }
 
 void TextModel::Impl::changed(qsizetype first, qsizetype removed, qsizetype added)
@@ -933,7 +945,6 @@ void TextModel::beginCommand()
         return;
     d_->closeStep();
     d_->command = d_->nextCommand++;
-    d_->commandRecorded = false;
 }
 
 void TextModel::endCommand()
@@ -942,8 +953,7 @@ void TextModel::endCommand()
         return;
     d_->closeStep();
     d_->command = 0;
-    if (d_->commandRecorded && d_->historyCharacters > d_->budget)
-        d_->keepLastCommands();
+    d_->keepWithinBudget();
     d_->announceHistory();
 }
 

@@ -150,9 +150,11 @@ public:
     TextPoint redo(TextPoint* changedFrom = nullptr);
     // Empties the undo and redo history.
     void clearHistory();
-    // How many characters of replaced text the history may hold; past it
-    // the steps before the second-to-last command are forgotten after each
-    // command, so the last two commands can always be undone.
+    // How many characters of replaced text the history may hold: whenever a
+    // step or command that adds to it ends (a paste and typing too), the
+    // oldest steps are forgotten while it holds more, a command's steps
+    // together. The last two commands, where a step outside any command
+    // counts as one, can always be undone whatever they hold.
     static constexpr qsizetype DefaultHistoryBudget = qsizetype{64} << 20;
     void setHistoryBudget(qsizetype characters);
     qsizetype historyBudget() const;

@@ -511,50 +511,70 @@ void TextModelTest::newEditDropsTheRedoSteps()
 void TextModelTest::historyPastItsBudgetKeepsTheLastTwoCommands_data()
 {
     QTest::addColumn<int>("budget");
-    QTest::addColumn<int>("commands");
-    QTest::addColumn<int>("undoable"); // commands
-    QTest::addColumn<bool>("forgets"); // the steps before them
-    // Each command replaces some 16 characters three times: its take, its
-    // pass and the edit after it.
-    QTest::newRow("third command past the budget") << 70 << 3 << 2 << true;
-    QTest::newRow("fifth command past the budget") << 70 << 5 << 2 << true;
-    QTest::newRow("two commands past the budget") << 10 << 2 << 2 << true;
-    QTest::newRow("within the budget") << 1000 << 4 << 4 << false;
+    QTest::addColumn<bool>("commands"); // each round a take and pass, or a paste
+    QTest::addColumn<int>("rounds");
+    QTest::addColumn<int>("undoable"); // commands and edits (or pastes)
+    // A command replaces some 16 characters twice (its take and its pass),
+    // and an edit after it once; a paste replaces 100 characters, the first
+    // one the single letter before it.
+    QTest::newRow("commands past the budget") << 70 << true << 5 << 3;
+    QTest::newRow("two commands past the budget") << 10 << true << 2 << 2;
+    QTest::newRow("commands within the budget") << 1000 << true << 4 << 8;
+    QTest::newRow("pastes past the budget") << 150 << false << 6 << 2;
+    QTest::newRow("pastes, three within the budget") << 350 << false << 6 << 3;
+    QTest::newRow("pastes within the budget") << 10000 << false << 6 << 6;
 }
 
+// The budget holds after every step that adds to the history, not only
+// after commands: the oldest steps go first, a command's together, and the
+// last two commands (or steps outside commands) stay whatever they hold.
 void TextModelTest::historyPastItsBudgetKeepsTheLastTwoCommands()
 {
     QFETCH(int, budget);
-    QFETCH(int, commands);
+    QFETCH(bool, commands);
+    QFETCH(int, rounds);
     QFETCH(int, undoable);
-    QFETCH(bool, forgets);
     const QString text = u"пРЙ\r\nЧЕЕ é\rФ\n"_s; // 15 characters, breaks counted once
     TextModel model;
     model.setText(u"Б"_s);
+    model.clearHistory();
     model.setHistoryBudget(budget);
     QCOMPARE(model.historyBudget(), budget);
-    QStringList seen = {model.text()};
-    for (int i = 0; i < commands; ++i) {
-        model.beginCommand();
-        model.setText(text + QString::number(i));
-        model.runPass(KoiToWin, Str::BytePlaces::Kept);
-        model.endCommand();
-        seen << model.text();
-        // Steps outside commands go when the commands around them do.
-        model.replace(model.end(), model.end(), u"."_s);
-        seen.last() += u"."_s;
+    // The text before each round, and the steps that round made.
+    QStringList before;
+    QList<int> steps;
+    for (int i = 0; i < rounds; ++i) {
+        if (commands) {
+            before << model.text();
+            model.beginCommand();
+            model.setText(text + QString::number(i));
+            model.runPass(KoiToWin, Str::BytePlaces::Kept);
+            model.endCommand();
+            steps << 2;
+            before << model.text();
+            model.replace(model.end(), model.end(), u"."_s);
+            steps << 1;
+        } else {
+            before << model.text();
+            model.replace({0, 0}, model.end(), QString(99, u'ж') + QString::number(i));
+            steps << 1;
+        }
+        QVERIFY(model.historySize() <= std::max<qsizetype>(budget, 2 * 101)); // a line counts its break
     }
+    const QString last = model.text();
     for (int i = 0; i < undoable; ++i) {
-        model.undo();
-        model.undo();
-        model.undo();
-        QCOMPARE(model.text(), seen[commands - 1 - i]);
+        const int unit = int(steps.size()) - 1 - i;
+        for (int j = 0; j < steps[unit]; ++j) {
+            QVERIFY2(model.canUndo(), qPrintable(QString::number(unit)));
+            model.undo();
+        }
+        QCOMPARE(model.text(), before[unit]);
     }
-    QCOMPARE(model.canUndo(), !forgets);
-    QVERIFY(model.historySize() > 0);
+    // No more than that: the older steps are gone.
+    QVERIFY(!model.canUndo());
     while (model.canRedo())
         model.redo();
-    QCOMPARE(model.text(), seen.last());
+    QCOMPARE(model.text(), last);
 }
 
 void TextModelTest::passThatChangesNothingIsNoStep()
