@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -1026,7 +1027,52 @@ Chain DecideChain(std::string_view utf8)
     return bytes[widest] > 0 ? ChainOf(widest) : Chain();
 }
 
+namespace {
+
+// The chain index of chain, for a candidate undone throughout.
+std::size_t ChainIndex(const Chain& chain)
+{
+    for (std::size_t k = 0; k < ChainCount; ++k)
+        if (ChainOf(k) == chain)
+            return k;
+    throw std::invalid_argument("no such chain");
+}
+
+Result UndoneThroughout(std::string_view utf8, const std::vector<Piece>& runs, std::size_t k)
+{
+    std::vector<std::size_t> outputStarts;
+    return Build(utf8, runs, std::vector<std::size_t>(runs.size(), k), outputStarts, true);
+}
+
+// A candidate that keeps the beginning of its text only, and what tells
+// its whole text from the others'.
+struct Kept {
+    std::size_t size;
+    std::size_t hash;
+};
+
+Kept Keep(Candidate& candidate, std::size_t previewBytes)
+{
+    const Kept kept{candidate.text.size(), std::hash<std::string_view>()(candidate.text)};
+    if (candidate.text.size() > previewBytes) {
+        std::size_t cut = previewBytes;
+        while (cut > 0 && (static_cast<unsigned char>(candidate.text[cut]) & 0xC0) == 0x80)
+            --cut;
+        candidate.text.resize(cut);
+        candidate.text.shrink_to_fit();
+        candidate.preview = true;
+    }
+    return kept;
+}
+
+} // namespace
+
 std::vector<Candidate> Candidates(std::string_view utf8, std::size_t n)
+{
+    return Candidates(utf8, n, std::string::npos);
+}
+
+std::vector<Candidate> Candidates(std::string_view utf8, std::size_t n, std::size_t previewBytes)
 {
     const Evaluation evaluation = Evaluate(utf8);
     std::vector<std::pair<double, std::size_t>> ranked;
@@ -1046,6 +1092,7 @@ std::vector<Candidate> Candidates(std::string_view utf8, std::size_t n)
     // The last place goes to "leave as is" when no better place has.
     const std::vector<Piece> runs = Runs(utf8);
     std::vector<Candidate> candidates;
+    std::vector<Kept> kept;
     bool leaveTaken = false;
     // The first is the repair itself, part by part, so that the best
     // variant is always what the repair gives (but for a single place,
@@ -1056,24 +1103,40 @@ std::vector<Candidate> Candidates(std::string_view utf8, std::size_t n)
                                         [&](const auto& entry) { return ChainOf(entry.second) == repair.chain; });
         const double score = ranks != ranked.end() ? ranks->first : ranked.empty() ? 0 : ranked.front().first;
         leaveTaken = !repair.changed();
-        candidates.push_back(Candidate{repair.chain, score, std::move(repair.text), repair.lost});
+        candidates.push_back(Candidate{repair.chain, score, std::move(repair.text), repair.lost, true, false});
+        kept.push_back(Keep(candidates.back(), previewBytes));
     }
+    repair = Result();
     for (const auto& [score, k] : ranked) {
         if (candidates.size() == n)
             break;
         const bool last = candidates.size() + 1 == n;
         if (last && !leaveTaken && k != 0)
             continue;
-        std::vector<std::size_t> outputStarts;
-        Result result = Build(utf8, runs, std::vector<std::size_t>(runs.size(), k), outputStarts, true);
-        const bool same = std::any_of(candidates.begin(), candidates.end(),
-                                      [&](const Candidate& c) { return c.text == result.text; });
+        Candidate candidate{ChainOf(k), score, {}, 0, false, false};
+        Result result = UndoneThroughout(utf8, runs, k);
+        candidate.text = std::move(result.text);
+        candidate.lost = result.lost;
+        const Kept mine = Keep(candidate, previewBytes);
+        bool same = false;
+        for (std::size_t i = 0; i < kept.size() && !same; ++i)
+            same = kept[i].size == mine.size && kept[i].hash == mine.hash && candidates[i].text == candidate.text;
         if (same)
             continue;
         leaveTaken = leaveTaken || k == 0;
-        candidates.push_back(Candidate{ChainOf(k), score, std::move(result.text), result.lost});
+        candidates.push_back(std::move(candidate));
+        kept.push_back(mine);
     }
     return candidates;
+}
+
+std::string CandidateText(std::string_view utf8, const Candidate& candidate)
+{
+    if (!candidate.preview)
+        return candidate.text;
+    if (candidate.partByPart)
+        return RepairText(utf8).text;
+    return UndoneThroughout(utf8, Runs(utf8), ChainIndex(candidate.chain)).text;
 }
 
 std::string DescribeChain(const Chain& chain)

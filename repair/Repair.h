@@ -46,8 +46,10 @@ using Chain = std::vector<Layer>;
 struct Candidate {
     Chain chain;
     double score = 0;            // higher is more Russian-looking
-    std::string text;            // the repaired text, valid UTF-8
-    std::size_t lost = 0;        // characters that could not be rebuilt (U+FFFD put in)
+    std::string text;            // the repaired text, valid UTF-8 (its beginning only for a preview)
+    std::size_t lost = 0;        // characters that could not be rebuilt (U+FFFD put in), in the whole text
+    bool partByPart = false;     // RepairText's repair; else chain undone throughout
+    bool preview = false;        // text is the beginning of the repaired text only
 };
 
 // A run of the input repaired with one chain.
@@ -93,6 +95,15 @@ std::optional<Result> RepairText(std::string_view utf8, const Sink& sink, const 
 // then the text with one chain undone throughout; "leave as is" is always
 // among them.
 std::vector<Candidate> Candidates(std::string_view utf8, std::size_t n);
+
+// The same candidates, each text cut to its first previewBytes bytes at a
+// character's start (marked preview where that cut anything): only one
+// whole repaired text is held at a time, so that a list of candidates of a
+// huge text costs the memory of one repair.
+std::vector<Candidate> Candidates(std::string_view utf8, std::size_t n, std::size_t previewBytes);
+
+// The whole repaired text of a candidate that Candidates gave for utf8.
+std::string CandidateText(std::string_view utf8, const Candidate& candidate);
 
 // The chain that RepairText's first round undoes over most of the text,
 // decided as RepairText decides it (from a bounded sample of a long text,

@@ -35,9 +35,19 @@ Repaired RepairText(std::string_view utf8)
 std::vector<Variant> Variants(std::string_view utf8, std::size_t count)
 {
     std::vector<Variant> variants;
-    for (Repair::Candidate& c : Repair::Candidates(utf8, count))
-        variants.push_back({c.chain.empty() ? std::string(utf8) : std::move(c.text), std::move(c.chain), c.lost});
+    for (Repair::Candidate& c : Repair::Candidates(utf8, count, VariantPreviewBytes))
+        variants.push_back({std::move(c)});
     return variants;
+}
+
+Repaired Chosen(std::string_view utf8, const Variant& variant)
+{
+    Repaired chosen;
+    chosen.chain = variant.chain();
+    chosen.lost = variant.candidate.lost;
+    if (!chosen.chain.empty())
+        chosen.text = Repair::CandidateText(utf8, variant.candidate);
+    return chosen;
 }
 
 QString Status(const Repaired& repaired)

@@ -26,13 +26,18 @@ struct Repaired {
 // Repairs UTF-8 text; malformed bytes are read as U+FFFD and counted lost.
 Repaired RepairText(std::string_view utf8);
 
+// A variant holds the beginning of its text only, enough for the list's
+// preview, so that the variants of a huge text cost the memory of one.
+inline constexpr std::size_t VariantPreviewBytes = 64 * 1024;
 struct Variant {
-    std::string text;         // as UTF-8; the taken text itself for "leave as is"
-    Repair::Chain chain;
-    std::size_t lost = 0;
+    Repair::Candidate candidate; // its text the beginning of the repaired (or, for "leave as is", taken) text
+    const Repair::Chain& chain() const { return candidate.chain; }
+    const std::string& preview() const { return candidate.text; }
 };
 // The best candidates, best first, "leave as is" among them.
 std::vector<Variant> Variants(std::string_view utf8, std::size_t count);
+// The chosen variant as a repair of utf8, its whole text built now.
+Repaired Chosen(std::string_view utf8, const Variant& variant);
 
 // What the bottom bar says after a repair, in Russian: the chain, or the
 // chains and how many parts of the text they repaired.

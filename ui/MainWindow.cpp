@@ -372,12 +372,14 @@ void TForm1::TakeAndRecode(bool returnToClipboard)
 // A text left as it was stays on the clipboard as the other program put
 // it there, and the take stays unclaimed, as every take does until the
 // field's text is put back.
-void TForm1::putRepaired(std::string_view taken, const AutoRepair::Repaired& repaired)
+void TForm1::putRepaired(std::string_view taken, AutoRepair::Repaired repaired)
 {
     {
         const BusyCursor busy(qsizetype(repaired.text.size()));
         Memo1->takeText(taken, repaired.chain.empty() ? taken : std::string_view(repaired.text));
         Unclaimed = true;
+        // The field holds it now: gone before the clipboard's copy is made.
+        repaired.text = std::string();
     }
     if (!repaired.chain.empty())
         returnToClipboard();
@@ -394,7 +396,7 @@ void TForm1::N18Click()
         const BusyCursor busy(qsizetype(text->size()));
         repaired = AutoRepair::RepairText(*text);
     }
-    putRepaired(*text, repaired);
+    putRepaired(*text, std::move(repaired));
 }
 
 void TForm1::N19Click()
@@ -410,12 +412,13 @@ void TForm1::N19Click()
     VariantsDialog dialog(variants, this);
     if (dialog.exec() != QDialog::Accepted || dialog.chosen() < 0)
         return;
-    AutoRepair::Variant& v = variants[std::size_t(dialog.chosen())];
     AutoRepair::Repaired chosen;
-    chosen.text = std::move(v.text);
-    chosen.chain = std::move(v.chain);
-    chosen.lost = v.lost;
-    putRepaired(*text, chosen);
+    {
+        const BusyCursor busy(qsizetype(text->size()));
+        chosen = AutoRepair::Chosen(*text, variants[std::size_t(dialog.chosen())]);
+    }
+    variants.clear();
+    putRepaired(*text, std::move(chosen));
 }
 
 void TForm1::N2Click()

@@ -69,10 +69,10 @@ VariantsDialog::VariantsDialog(const std::vector<AutoRepair::Variant>& variants,
 
     const QFontMetrics metrics(list_->font());
     for (const AutoRepair::Variant& v : variants) {
-        QString caption = AutoRepair::ChainCaption(v.chain);
-        if (v.lost > 0)
-            caption += QString::fromUtf8(Texts::StatusLost).arg(v.lost);
-        auto* item = new QListWidgetItem(caption + u'\n' + Preview(v.text, metrics), list_);
+        QString caption = AutoRepair::ChainCaption(v.chain());
+        if (v.candidate.lost > 0)
+            caption += QString::fromUtf8(Texts::StatusLost).arg(v.candidate.lost);
+        auto* item = new QListWidgetItem(caption + u'\n' + Preview(v.preview(), metrics), list_);
         item->setToolTip(caption);
     }
     list_->setCurrentRow(0);

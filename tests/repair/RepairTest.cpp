@@ -430,6 +430,38 @@ TEST(RepairCandidates, AreRankedDistinctAndKeepLeaveAsIs)
     EXPECT_TRUE(Candidates(garbled, 0).empty());
 }
 
+// Previews keep the list of a huge text small: the same candidates, each
+// text cut at a character's start, and each whole text built again on
+// demand as the full list has it.
+TEST(RepairCandidates, PreviewsAreTheBeginningsOfTheWholeCandidates)
+{
+    std::string sentences;
+    for (int i = 0; sentences.size() < 100 * 1024; ++i)
+        sentences += "Строка " + std::to_string(i) + ": встреча переносится на вторник, «14:00».\n";
+    for (const std::string& text : {*Garble(sentences, Utf8As1251), "Коротко: " + *Garble(sentences, Utf8As1251)}) {
+        const std::vector<Candidate> whole = Candidates(text, 4);
+        for (const std::size_t previewBytes : {std::size_t{1}, std::size_t{1001}, std::size_t{4096}}) {
+            const std::vector<Candidate> previews = Candidates(text, 4, previewBytes);
+            ASSERT_EQ(previews.size(), whole.size());
+            for (std::size_t i = 0; i < whole.size(); ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(Describe(previews[i].chain), Describe(whole[i].chain));
+                EXPECT_EQ(previews[i].lost, whole[i].lost);
+                EXPECT_TRUE(previews[i].preview);
+                EXPECT_LE(previews[i].text.size(), previewBytes);
+                EXPECT_GT(previews[i].text.size() + 4, previewBytes);
+                EXPECT_EQ(whole[i].text.compare(0, previews[i].text.size(), previews[i].text), 0);
+                EXPECT_EQ(CandidateText(text, previews[i]), whole[i].text);
+                EXPECT_EQ(CandidateText(text, whole[i]), whole[i].text);
+            }
+        }
+    }
+    const std::vector<Candidate> shortOnes = Candidates("Привет", 2, 1000);
+    ASSERT_FALSE(shortOnes.empty());
+    EXPECT_FALSE(shortOnes[0].preview);
+    EXPECT_EQ(shortOnes[0].text, "Привет");
+}
+
 TEST(RepairDescribe, SaysTheChainInEnglishAndRussian)
 {
     const Layer koi = {E::Windows1251, E::Koi8R};
