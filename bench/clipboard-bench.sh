@@ -16,7 +16,9 @@
 #   - F5 (mode KOI8-R -> Windows, the one the program starts in) from the
 #     key until another program has pasted the repaired text, at each size;
 #   - the peak resident memory (VmHWM) of a fresh program after five F5 on
-#     the same 64 MiB text, as a multiple of the text's size in UTF-8;
+#     the same 64 MiB text, as a multiple of the text's size in UTF-8; and
+#     of a fresh program after one F6, and after Shift+F6 with the first
+#     variant (the repair) chosen, on the largest text;
 #   - on a field of the largest size: F8 (the take, with the recode on the
 #     way in) to the window's repaint, then encrypt and decrypt (through
 #     the field's context menu) and F4 to the repaint, as ratios to F8; F7
@@ -289,6 +291,26 @@ for size in "${sizes[@]}"; do
     stop_program
 done
 
+# repair_peak NAME KEYS...: a fresh program's peak memory, in KiB, after KEYS
+# on the largest garbled text until the repaired text is pasted.
+repair_peak() {
+    local name=$1; shift
+    start_program
+    own "$work/garbled-$largest.txt"
+    "$@"
+    awk '/^VmHWM:/ { print $2 }' "/proc/$app/status" >"$work/peak-$name"
+    stop_program
+}
+# The variants' dialog, then Enter on its first row once it shows.
+first_variant() {
+    xdotool key shift+F6
+    until_ok 300 windows_shown 2 || fail "the variants' dialog did not show"
+    paste_after variants "$work/russian-$largest.txt" xdotool key Return
+}
+echo "measuring $largest MiB: the memory of F6 and of Shift+F6..." >&2
+repair_peak f6 paste_after f6 "$work/russian-$largest.txt" xdotool key F6
+repair_peak variants first_variant
+
 echo "measuring one 4 MiB line: a key typed into its middle..." >&2
 start_program
 own "$work/garbled-line.txt"
@@ -337,6 +359,15 @@ if ((peak_kib > 0)); then
     printf '\npeak memory after five F5 on 64 MiB: %d MiB, %sx the text%s (target <= 3)\n' \
         $((peak_kib / 1024)) "$r" "$(star "$r" 3)"
 fi
+
+text=$(stat -c %s "$work/garbled-$largest.txt")
+for row in "f6|F6" "variants|Shift+F6, the first variant"; do
+    IFS='|' read -r name label <<<"$row"
+    kib=$(cat "$work/peak-$name")
+    r=$(ratio "$((kib * 1024))" "$text")
+    printf 'peak memory of %s on %d MiB: %d MiB, %sx the text%s (target <= 3)\n' \
+        "$label" "$largest" $((kib / 1024)) "$r" "$(star "$r" 3)"
+done
 
 relay=$(median "relay-$largest")
 take=$(median F8)

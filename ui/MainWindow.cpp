@@ -372,23 +372,27 @@ void TForm1::TakeAndRecode(bool returnToClipboard)
 // A text left as it was stays on the clipboard as the other program put
 // it there, and the take stays unclaimed, as every take does until the
 // field's text is put back.
-void TForm1::putRepaired(std::string_view taken, AutoRepair::Repaired repaired)
+void TForm1::putRepaired(std::string taken, AutoRepair::Repaired repaired)
 {
+    const bool changed = !repaired.chain.empty();
     {
-        const BusyCursor busy(qsizetype(repaired.text.size()));
-        Memo1->takeText(taken, repaired.chain.empty() ? taken : std::string_view(repaired.text));
+        const BusyCursor busy(qsizetype(taken.size()));
+        // The field takes both texts and lets them go: the clipboard's copy
+        // of the result is made from the field.
+        if (changed)
+            Memo1->takeText(std::move(taken), std::move(repaired.text));
+        else
+            Memo1->takeText(taken);
         Unclaimed = true;
-        // The field holds it now: gone before the clipboard's copy is made.
-        repaired.text = std::string();
     }
-    if (!repaired.chain.empty())
+    if (changed)
         returnToClipboard();
     showStatus(AutoRepair::Status(repaired));
 }
 
 void TForm1::N18Click()
 {
-    const std::optional<std::string> text = clipboardText();
+    std::optional<std::string> text = clipboardText();
     if (!text)
         return;
     AutoRepair::Repaired repaired;
@@ -396,12 +400,12 @@ void TForm1::N18Click()
         const BusyCursor busy(qsizetype(text->size()));
         repaired = AutoRepair::RepairText(*text);
     }
-    putRepaired(*text, std::move(repaired));
+    putRepaired(std::move(*text), std::move(repaired));
 }
 
 void TForm1::N19Click()
 {
-    const std::optional<std::string> text = clipboardText();
+    std::optional<std::string> text = clipboardText();
     if (!text)
         return;
     std::vector<AutoRepair::Variant> variants;
@@ -418,7 +422,7 @@ void TForm1::N19Click()
         chosen = AutoRepair::Chosen(*text, variants[std::size_t(dialog.chosen())]);
     }
     variants.clear();
-    putRepaired(*text, std::move(chosen));
+    putRepaired(std::move(*text), std::move(chosen));
 }
 
 void TForm1::N2Click()

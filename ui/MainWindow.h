@@ -122,7 +122,7 @@ private:
                   Str::BytePlaces places = Str::BytePlaces::Moved);
     // Puts a repair of the taken text into the field, and on the clipboard
     // unless the repair left the text as it was.
-    void putRepaired(std::string_view taken, Glyphmill::AutoRepair::Repaired repaired);
+    void putRepaired(std::string taken, Glyphmill::AutoRepair::Repaired repaired);
     QString fieldBeginning() const;
     void warnIfGarbled(bool lookedRight);
     void showStatus(const QString& status);

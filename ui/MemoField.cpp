@@ -39,14 +39,17 @@ void MemoField::takeText(std::string_view taken, const LinePass& pass, Str::Byte
     setCursorPosition(model_.end());
 }
 
-void MemoField::takeText(std::string_view taken, std::string_view result)
+void MemoField::takeText(std::string&& taken, std::string&& result)
 {
     if (taken.empty() && model_.isEmpty())
         return;
     const EditBlock oneCommand(*this);
+    const bool same = result == taken;
     model_.setUtf8(taken);
-    if (result != taken)
+    std::string().swap(taken);
+    if (!same)
         model_.setUtf8(result);
+    std::string().swap(result);
     setCursorPosition(model_.end());
 }
 

@@ -45,8 +45,9 @@ public:
                   Str::BytePlaces places = Str::BytePlaces::Moved);
     // The same with a result made of the taken text some other way: the
     // taken text and the result are the command's two steps, or one where
-    // they are equal.
-    void takeText(std::string_view taken, std::string_view result);
+    // they are equal. Each text is let go as soon as the field holds it,
+    // so that a huge one is not held three times over.
+    void takeText(std::string&& taken, std::string&& result);
     // The whole text, each line followed by its own break; a line typed by
     // the user has "\n".
     QString text() const { return model_.text(); }
