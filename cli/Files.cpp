@@ -2,6 +2,7 @@
 #include "cli/Files.h"
 
 #include "conversions/Cpu.h"
+#include "conversions/TextRoom.h"
 
 #ifdef GLYPHMILL_X86
 #include <immintrin.h>
@@ -148,11 +149,21 @@ bool InputReader::readRest(std::string& bytes)
     bytes += carry_;
     carry_.clear();
     // Room for what a regular file still holds and one byte more, to find
-    // its end in one read; other inputs get room that doubles.
-    std::size_t room = bytes.size() + (expected_ > read_ ? expected_ - read_ : 0) + 1;
+    // its end in one read, made once and backed by huge pages where it is
+    // big; it is filled through a piece that stays in the cache, so that
+    // the room is written once, not cleared first. Room for other inputs
+    // doubles as they grow.
+    const std::size_t room = bytes.size() + (expected_ > read_ ? expected_ - read_ : 0) + 1;
+    if (room > bytes.capacity()) {
+        std::string made = RoomForText(room);
+        made += bytes;
+        bytes.swap(made);
+    }
+    std::string piece;
     while (!ended_) {
-        fill(bytes, std::max<std::size_t>(room, 1 << 16));
-        room = 2 * bytes.size();
+        piece.clear();
+        fill(piece, PieceSize);
+        bytes += piece;
     }
     return error_.empty();
 }
