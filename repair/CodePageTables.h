@@ -133,6 +133,11 @@ constexpr UpperHalf Iso8859_5Upper = {
     /* 0xF8 */ 0x0458, 0x0459, 0x045A, 0x045B, 0x045C, 0x00A7, 0x045E, 0x045F,
 };
 
+// The one byte that each page above leaves undefined, or 0 where it
+// leaves none or several: where a program dropped such a byte, or showed
+// U+FFFD for it, there is no doubt which byte it was.
+constexpr std::array<unsigned char, 6> LoneUndefined = {0x98, 0x00, 0x00, 0x00, 0x00, 0x00};
+
 // Other characters that programs show a byte of a page as, besides the
 // one above: read as that byte where the page is the one shown.
 struct AlsoShown {

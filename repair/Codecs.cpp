@@ -23,12 +23,14 @@ struct SinglePage {
     std::array<std::array<char, 4>, 256> toUtf8{}; // the UTF-8 of each byte's point, then its length
     std::array<std::uint16_t, DirectEnd> fromPoint{};
     std::vector<std::pair<char32_t, std::uint8_t>> fromHighPoint; // sorted by code point
+    std::uint16_t loneUndefined = 0; // the one byte it leaves undefined, or 0
 };
 
 SinglePage MakePage(const UpperHalf& upper, int index)
 {
     SinglePage page;
     page.fromPoint.fill(NoByte);
+    page.loneUndefined = LoneUndefined[static_cast<std::size_t>(index)];
     for (unsigned b = 0; b < 256; ++b) {
         const char32_t point = b < 0x80 ? b : upper[b - 0x80];
         page.toPoint[b] = point;
@@ -201,7 +203,28 @@ inline std::uint16_t ShownByte(const SinglePage& shown, const unsigned char* uni
     return point == Replacement ? NoByte : ByteOf(shown, point);
 }
 
+// The character that the sequence cut short at units[i], used units long,
+// forms with missing as its last byte; Replacement where it forms none, or
+// only a control character.
+char32_t Completed(const Units& units, std::size_t i, std::size_t used, std::uint16_t missing)
+{
+    std::array<std::uint16_t, 4> sequence{};
+    if (used >= sequence.size())
+        return Replacement;
+    std::copy(units.begin() + std::ptrdiff_t(i), units.begin() + std::ptrdiff_t(i + used), sequence.begin());
+    sequence[used] = missing;
+    std::size_t length = 0;
+    bool valid = false;
+    const char32_t point = ReadSequence(sequence.data(), used + 1, 0, length, valid);
+    return valid && length == used + 1 && point >= 0xA0 ? point : Replacement;
+}
+
 } // namespace
+
+std::uint16_t LoneUndefinedByte(Encoding page)
+{
+    return page == Encoding::Utf8 ? 0 : Page(page).loneUndefined;
+}
 
 bool IsValidUtf8(std::string_view bytes)
 {
@@ -373,7 +396,7 @@ bool Encode(Encoding page, const std::u32string& text, Units& out)
     return true;
 }
 
-std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::size_t maxLost)
+std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::size_t maxLost, std::uint16_t missing)
 {
     if (page != Encoding::Utf8) {
         const SinglePage& single = Page(page);
@@ -392,6 +415,21 @@ std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::
         std::size_t used = 0;
         bool valid = false;
         out.push_back(ReadSequence(units.data(), units.size(), i, used, valid));
+        // A sequence that lacks only its last byte, before a unit that stands
+        // for a lost byte or before the next character, lost the one byte the
+        // shown page could not show. Before a space it may as well have lost a
+        // no-break space, which a program turned into that space: a loss.
+        const bool beforeSpace = i + used < units.size() && units[i + used] == ' ';
+        if (!valid && lead && missing != 0 && !beforeSpace) {
+            const char32_t completed = Completed(units, i, used, missing);
+            if (completed != Replacement) {
+                out.back() = completed;
+                i += used;
+                if (i < units.size() && (units[i] == LostUnit || units[i] == '?'))
+                    ++i;
+                continue;
+            }
+        }
         i += used;
         if (valid)
             continue;

@@ -39,7 +39,19 @@ bool Encode(Encoding page, const std::u32string& text, Units& out);
 // unit after it goes with it when it is LostUnit, a space or a question
 // mark: what a clipboard or a program leaves of a lost byte, a no-break
 // space or a control character.
-std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::size_t maxLost);
+//
+// missing is the one byte that the page the units were shown in leaves
+// undefined (see LoneUndefinedByte), or 0: a UTF-8 sequence that lacks only
+// its last byte, where that byte makes it a character, takes it back and
+// counts nothing lost, as the lost unit or question mark after it stands for
+// it and nothing else could have been dropped there; but not before a
+// space, which may stand for a no-break space.
+std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::size_t maxLost,
+                   std::uint16_t missing = 0);
+
+// The one byte that a single-byte page leaves undefined, where it leaves
+// exactly one (0x98 in Windows-1251); 0 otherwise.
+std::uint16_t LoneUndefinedByte(Encoding page);
 
 bool IsValidUtf8(std::string_view bytes);
 

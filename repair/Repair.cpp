@@ -149,7 +149,8 @@ bool UndoLayer(const Layer& layer, const std::u32string& in, std::u32string& out
     if (!detail::Encode(layer.shown, in, units))
         return false;
     out.clear();
-    const std::size_t now = detail::Decode(layer.real, units, out, maxLost - lost);
+    const std::size_t now =
+        detail::Decode(layer.real, units, out, maxLost - lost, detail::LoneUndefinedByte(layer.shown));
     if (now > maxLost - lost)
         return false;
     lost += now;

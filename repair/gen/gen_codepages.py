@@ -69,6 +69,7 @@ def main():
     out.write("#pragma once\n\n#include <array>\n\n")
     out.write("namespace Glyphmill::Repair::detail {\n\n")
     out.write("using UpperHalf = std::array<char16_t, 128>;\n")
+    lone_undefined = []
     for name, charset, title in CODE_PAGES:
         for b in range(0x80):
             if decode(charset, b) != b:
@@ -85,6 +86,7 @@ def main():
             points.append(cp)
         if len(set(points)) != len(points):
             sys.exit(f"{charset}: two bytes give one code point")
+        lone_undefined.append(undefined[0] if len(undefined) == 1 else 0)
         out.write(f"\n// Source: {title}, from iconv {charset} of {version}.\n")
         if undefined:
             out.write("// Undefined there: " + ", ".join(f"0x{b:02X}" for b in undefined) + ".\n")
@@ -93,6 +95,11 @@ def main():
             cells = ", ".join(f"0x{cp:04X}" for cp in points[row:row + 8])
             out.write(f"    /* 0x{0x80 + row:02X} */ {cells},\n")
         out.write("};\n")
+    out.write("\n// The one byte that each page above leaves undefined, or 0 where it\n")
+    out.write("// leaves none or several: where a program dropped such a byte, or showed\n")
+    out.write("// U+FFFD for it, there is no doubt which byte it was.\n")
+    cells = ", ".join(f"0x{b:02X}" for b in lone_undefined)
+    out.write(f"constexpr std::array<unsigned char, {len(lone_undefined)}> LoneUndefined = {{{cells}}};\n")
     main_tables = {name: charset for name, charset, _ in CODE_PAGES}
     aliases = []
     for name, byte_list, source, title in ALSO_SHOWN:

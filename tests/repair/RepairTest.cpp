@@ -241,6 +241,29 @@ TEST(RepairLostBytes, WhatCanBeRebuiltIsAndTheRestIsCounted)
     }
 }
 
+// Windows-1251 leaves one byte undefined, 0x98, the last byte of И in
+// UTF-8: a program that drops it, or shows U+FFFD or a question mark for
+// it, leaves no doubt what it was. Before a space it may as well have been
+// a no-break space that became the space (Р), and is lost.
+TEST(RepairLostBytes, TheLoneUndefinedByteOfTheShownPageIsRebuilt)
+{
+    const std::string sentence = "ВНИМАНИЕ: Иван из Ижевска придёт в 10:00.";
+    const std::string shown = "\xC2\x98"; // 0x98 of Windows-1251 as U+0098
+    for (const char* kept : {"", "\xEF\xBF\xBD", "?"}) {
+        SCOPED_TRACE(kept);
+        const std::string garbled = ReplaceAll(*Garble(sentence, Utf8As1251), shown, kept);
+        ASSERT_EQ(garbled.find(shown), std::string::npos);
+        const Result result = RepairText(garbled);
+        EXPECT_EQ(result.text, sentence);
+        EXPECT_EQ(result.lost, 0u);
+        EXPECT_EQ(Describe(result.chain), Describe(Utf8As1251));
+    }
+    const std::string beforeSpace = "ЕСЛИ КЛЮЧА НЕТ, СОЗДАЁМ ЗАПИСЬ ПО УМОЛЧАНИЮ.";
+    const Result result = RepairText(ReplaceAll(*Garble(beforeSpace, Utf8As1251), shown, ""));
+    EXPECT_EQ(result.text, "ЕСЛ" + Lost + "КЛЮЧА НЕТ, СОЗДАЁМ ЗАПИСЬ ПО УМОЛЧАНИЮ.");
+    EXPECT_EQ(result.lost, 1u);
+}
+
 TEST(RepairLostBytes, InvalidInputIsReadAsReplacementCharacters)
 {
     const Result result = RepairText("Привет\xFF мир\xD0");
