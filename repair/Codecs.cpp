@@ -203,20 +203,36 @@ inline std::uint16_t ShownByte(const SinglePage& shown, const unsigned char* uni
     return point == Replacement ? NoByte : ByteOf(shown, point);
 }
 
-// The character that the sequence cut short at units[i], used units long,
-// forms with missing as its last byte; Replacement where it forms none, or
-// only a control character.
-char32_t Completed(const Units& units, std::size_t i, std::size_t used, std::uint16_t missing)
+// The character that the sequence cut short at units[i], after its valid
+// prefix of used units, forms with missing put in where it was cut, and in
+// taken the units from i on that it takes; Replacement where it forms none,
+// or only a control character. Where a lost unit or a question mark stands
+// at the cut, missing takes its place, and the rest of the sequence follows
+// it. Where nothing stands there, the byte was dropped, and only a sequence
+// of two bytes leaves no doubt where.
+char32_t Completed(const Units& units, std::size_t i, std::size_t used, std::uint16_t missing, std::size_t& taken)
 {
-    std::array<std::uint16_t, 4> sequence{};
-    if (used >= sequence.size())
+    const std::size_t length = std::size_t(LeadOf(units[i]).length);
+    std::size_t next = i + used;
+    const bool marked = next < units.size() && (units[next] == LostUnit || units[next] == '?');
+    if (used >= length || (!marked && length != 2))
         return Replacement;
+    next += marked;
+    const std::size_t rest = length - used - 1;
+    if (next + rest > units.size())
+        return Replacement;
+    std::array<std::uint16_t, 4> sequence{};
     std::copy(units.begin() + std::ptrdiff_t(i), units.begin() + std::ptrdiff_t(i + used), sequence.begin());
     sequence[used] = missing;
-    std::size_t length = 0;
+    std::copy(units.begin() + std::ptrdiff_t(next), units.begin() + std::ptrdiff_t(next + rest),
+              sequence.begin() + std::ptrdiff_t(used + 1));
+    std::size_t read = 0;
     bool valid = false;
-    const char32_t point = ReadSequence(sequence.data(), used + 1, 0, length, valid);
-    return valid && length == used + 1 && point >= 0xA0 ? point : Replacement;
+    const char32_t point = ReadSequence(sequence.data(), length, 0, read, valid);
+    if (!valid || read != length || point < 0xA0)
+        return Replacement;
+    taken = next + rest - i;
+    return point;
 }
 
 } // namespace
@@ -415,18 +431,18 @@ std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::
         std::size_t used = 0;
         bool valid = false;
         out.push_back(ReadSequence(units.data(), units.size(), i, used, valid));
-        // A sequence that lacks only its last byte, before a unit that stands
-        // for a lost byte or before the next character, lost the one byte the
-        // shown page could not show. Before a space it may as well have lost a
-        // no-break space, which a program turned into that space: a loss.
+        // A sequence cut short where a unit stands for a lost byte, or a
+        // sequence of two bytes cut short before the next character, lost the
+        // one byte the shown page could not show (see Completed). Before a
+        // space it may as well have lost a no-break space, which a program
+        // turned into that space: a loss.
         const bool beforeSpace = i + used < units.size() && units[i + used] == ' ';
         if (!valid && lead && missing != 0 && !beforeSpace) {
-            const char32_t completed = Completed(units, i, used, missing);
+            std::size_t taken = 0;
+            const char32_t completed = Completed(units, i, used, missing, taken);
             if (completed != Replacement) {
                 out.back() = completed;
-                i += used;
-                if (i < units.size() && (units[i] == LostUnit || units[i] == '?'))
-                    ++i;
+                i += taken;
                 continue;
             }
         }

@@ -41,11 +41,11 @@ bool Encode(Encoding page, const std::u32string& text, Units& out);
 // space or a control character.
 //
 // missing is the one byte that the page the units were shown in leaves
-// undefined (see LoneUndefinedByte), or 0: a UTF-8 sequence that lacks only
-// its last byte, where that byte makes it a character, takes it back and
-// counts nothing lost, as the lost unit or question mark after it stands for
-// it and nothing else could have been dropped there; but not before a
-// space, which may stand for a no-break space.
+// undefined (see LoneUndefinedByte), or 0: a UTF-8 sequence cut short where
+// a lost unit or a question mark stands, or a two-byte one cut short before
+// the next character, takes it back there where it makes the sequence a
+// character, and counts nothing lost: nothing else could have been lost
+// there. Not before a space, which may stand for a no-break space.
 std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::size_t maxLost,
                    std::uint16_t missing = 0);
 

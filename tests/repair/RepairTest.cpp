@@ -248,13 +248,23 @@ TEST(RepairLostBytes, WhatCanBeRebuiltIsAndTheRestIsCounted)
 TEST(RepairLostBytes, TheLoneUndefinedByteOfTheShownPageIsRebuilt)
 {
     const std::string sentence = "ВНИМАНИЕ: Иван из Ижевска придёт в 10:00.";
+    // 😊 lacks it in the middle of four bytes: only a mark says where.
+    const std::string emoji = " Жду 😊";
     const std::string shown = "\xC2\x98"; // 0x98 of Windows-1251 as U+0098
-    for (const char* kept : {"", "\xEF\xBF\xBD", "?"}) {
-        SCOPED_TRACE(kept);
-        const std::string garbled = ReplaceAll(*Garble(sentence, Utf8As1251), shown, kept);
+    const struct {
+        const char* kept;
+        std::string sentence;
+    } cases[] = {
+        {"", sentence},
+        {"\xEF\xBF\xBD", sentence + emoji},
+        {"?", sentence + emoji},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept);
+        const std::string garbled = ReplaceAll(*Garble(c.sentence, Utf8As1251), shown, c.kept);
         ASSERT_EQ(garbled.find(shown), std::string::npos);
         const Result result = RepairText(garbled);
-        EXPECT_EQ(result.text, sentence);
+        EXPECT_EQ(result.text, c.sentence);
         EXPECT_EQ(result.lost, 0u);
         EXPECT_EQ(Describe(result.chain), Describe(Utf8As1251));
     }
