@@ -20,6 +20,11 @@ using detail::Units;
 // Every repair layer costs this much (in nats of the model's score), so that
 // "leave as is" wins unless a repair beats it clearly.
 constexpr double StepCost = 4.0;
+// Hardly any program shows text as ISO-8859-5: a layer shown so costs this
+// much more, so that where it explains a text no better than a common one
+// (Windows-1251 in capitals shown as ISO-8859-5 looks as small letters of
+// ISO-8859-5 shown as Windows-1251 do), the common one wins.
+constexpr double RareShownCost = 4.0;
 // Changing the chain between two parts of a text costs this much, so that
 // a text is cut into parts only where the evidence is clear.
 constexpr double SwitchCost = 12.0;
@@ -482,7 +487,8 @@ Evaluation Evaluate(const Text& text)
 
 double EntryCost(std::size_t k)
 {
-    return StepCost * static_cast<double>(StepsOf(k));
+    const double step = k != 0 && Pairs[(k - 1) / 2].shown == Encoding::Iso8859_5 ? StepCost + RareShownCost : StepCost;
+    return step * static_cast<double>(StepsOf(k));
 }
 
 template <typename Array>

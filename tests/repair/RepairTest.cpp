@@ -106,6 +106,20 @@ TEST(RepairLayers, TheCommonLooksOfOneWordAreUndoneByTheirChains)
     EXPECT_EQ(RepairText(twice).chain.size(), 2u);
 }
 
+// Small letters of ISO-8859-5 shown as Windows-1251 look as capitals of
+// Windows-1251 shown as ISO-8859-5 do, which hardly any program shows text
+// as: the common garbling wins.
+TEST(RepairLayers, TheCommonOfTwoGarblingsThatLookAlikeWins)
+{
+    const Chain iso = {{E::Windows1251, E::Iso8859_5}};
+    for (const std::string text : {"привет, ты где щас?", "нет", "объявление"}) {
+        SCOPED_TRACE(text);
+        const Result result = RepairText(*Garble(text, iso));
+        EXPECT_EQ(result.text, text);
+        EXPECT_EQ(Describe(result.chain), Describe(iso));
+    }
+}
+
 TEST(RepairLeaveAsIs, CorrectTextComesBackUnchanged)
 {
     const char* const texts[] = {
