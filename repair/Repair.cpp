@@ -28,9 +28,6 @@ constexpr double RareShownCost = 4.0;
 // Changing the chain between two parts of a text costs this much, so that
 // a text is cut into parts only where the evidence is clear.
 constexpr double SwitchCost = 12.0;
-// At the start of a line it costs less: a garbling is more often a line's or
-// a section's than a part of a line.
-constexpr double LineSwitchCost = 4.0;
 // A text starts and ends as it is: a chain that starts at its start or
 // runs on to its end costs this much there, so that one word at an edge of
 // a correct text is not "repaired" on weak evidence; a chain that repairs
@@ -305,7 +302,6 @@ struct Piece {
     std::size_t size = 0;
     bool plain = true; // ASCII only: every chain leaves it as it is
     detail::Start start = detail::Start::Sentence; // where it stands, for the case of its first letter
-    bool lineStart = false; // it starts a line of the text
 };
 
 bool IsAscii(char c)
@@ -447,7 +443,6 @@ public:
             start_ = start_ == detail::Start::AfterCapitals ? start_ : detail::Start::Sentence;
         end_ = piece.offset + piece.size;
         piece.start = start_;
-        piece.lineStart = piece.offset == 0 || text_[piece.offset - 1] == '\n';
         points.clear();
         detail::ReadUtf8(text_.substr(piece.offset, piece.size), points);
         start_ = detail::StartAfter(points, start_);
@@ -648,7 +643,7 @@ private:
                     if (!(taken >> k & 1) && (next == 0 || best_[k] > best_[next]))
                         next = k;
                 taken |= ChainSet{1} << next;
-                if (best_[next] < leader - SwitchCostAt(entry) - EntryCost(next))
+                if (best_[next] < leader - SwitchCost - EntryCost(next))
                     break;
                 score(next);
             }
@@ -661,8 +656,6 @@ private:
                 score(1 + 2 * p);
         lastBest_ = ArgMax(entry.scores);
     }
-
-    static double SwitchCostAt(const Entry& entry) { return entry.piece.lineStart ? LineSwitchCost : SwitchCost; }
 
     // One step of the path: the best score of a path to each chain here. A
     // chain not scored here has no path through it.
@@ -681,7 +674,7 @@ private:
         next.fill(Impossible);
         ForEach(entry.scored, [&](std::size_t k) {
             const double stay = best_[k];
-            const double change = best_[leader] - SwitchCostAt(entry) - EntryCost(k);
+            const double change = best_[leader] - SwitchCost - EntryCost(k);
             entry.from[k] = static_cast<std::uint8_t>(stay >= change ? k : leader);
             next[k] = std::max(stay, change) + entry.scores[k];
         });

@@ -195,30 +195,6 @@ TEST(RepairParts, AMailIsRepairedPartByPart)
     EXPECT_TRUE(reversed.parts[1].chain.empty());
 }
 
-// A garbled line whose first word reads as a word as it is ("с" of "Я",
-// "б" of "В") is repaired from its start: a garbling changes at a line
-// break more readily than inside a line.
-TEST(RepairParts, AGarbledLineIsRepairedFromItsFirstWord)
-{
-    const std::string right = "Всё по плану, встречаемся у входа.\n";
-    const struct {
-        const char* line;
-        Chain chain;
-    } cases[] = {
-        {"Я опаздываю минут на 15, пробки жуткие, прости.\n", {{E::Windows1251, E::Koi8R}}},
-        {"В Новосибирске открылась новая станция метро.\n", {{E::Koi8R, E::Windows1251}}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        const std::string garbled = *Garble(c.line, c.chain);
-        const Result result = RepairText(right + garbled + right);
-        EXPECT_EQ(result.text, right + c.line + right);
-        ASSERT_EQ(result.parts.size(), 3u);
-        EXPECT_EQ(result.parts[1].offset, right.size());
-        EXPECT_EQ(Describe(result.parts[1].chain), Describe(c.chain));
-    }
-}
-
 // A line with a correct part and a garbled one: the garbled part is
 // repaired and the correct one kept, letter for letter.
 TEST(RepairParts, ACorrectPartOfALineIsKeptBesideAGarbledOne)
