@@ -2,6 +2,7 @@
 #include "repair/Codecs.h"
 
 #include "repair/CodePageTables.h"
+#include "repair/Model.h"
 
 #include "conversions/Utf8Letters.h"
 
@@ -235,7 +236,54 @@ char32_t Completed(const Units& units, std::size_t i, std::size_t used, std::uin
     return point;
 }
 
+// The letters of the word that ends out, before its last character.
+std::u32string WordBefore(const std::u32string& out)
+{
+    std::size_t from = out.size() - 1;
+    while (from > 0 && out[from - 1] != U' ' && out[from - 1] != U'\n')
+        --from;
+    return out.substr(from, out.size() - 1 - from);
+}
+
+// The word that starts at units[i], up to a space or a line break.
+std::u32string WordAt(const Units& units, std::size_t i)
+{
+    std::u32string word;
+    while (i < units.size() && units[i] != ' ' && units[i] != '\n' && units[i] != LostUnit) {
+        std::size_t used = 0;
+        bool valid = false;
+        word.push_back(ReadSequence(units.data(), units.size(), i, used, valid));
+        i += used;
+    }
+    return word;
+}
+
+// Whether the two-byte sequence cut short at units[i] before the space at
+// units[i + 1] lost missing, the byte the shown page leaves undefined, and
+// the space is one (И and a space, "ЕСЛИ КЛЮЧА"), rather than a no-break
+// space that a program turned into that space (Р, "Р абота"): the model
+// reads the word around both ways, and the one must read clearly better.
+bool LostBeforeSpace(const std::u32string& out, const Units& units, std::size_t i, char32_t lost, std::uint16_t noBreak)
+{
+    constexpr double Margin = 2.0;
+    if (noBreak == NoByte)
+        return false;
+    const std::array<std::uint16_t, 2> joined = {units[i], noBreak};
+    std::size_t used = 0;
+    bool valid = false;
+    const char32_t letter = ReadSequence(joined.data(), joined.size(), 0, used, valid);
+    const std::u32string before = WordBefore(out), after = WordAt(units, i + 2);
+    if (!valid)
+        return true;
+    return Score(before + lost + U' ' + after) > Score(before + letter + after) + Margin;
+}
+
 } // namespace
+
+std::uint16_t NoBreakSpaceByte(Encoding page)
+{
+    return page == Encoding::Utf8 ? NoByte : ByteOf(Page(page), 0xA0);
+}
 
 std::uint16_t LoneUndefinedByte(Encoding page)
 {
@@ -412,7 +460,8 @@ bool Encode(Encoding page, const std::u32string& text, Units& out)
     return true;
 }
 
-std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::size_t maxLost, std::uint16_t missing)
+std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::size_t maxLost, std::uint16_t missing,
+                   std::uint16_t noBreak)
 {
     if (page != Encoding::Utf8) {
         const SinglePage& single = Page(page);
@@ -435,12 +484,12 @@ std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::
         // sequence of two bytes cut short before the next character, lost the
         // one byte the shown page could not show (see Completed). Before a
         // space it may as well have lost a no-break space, which a program
-        // turned into that space: a loss.
-        const bool beforeSpace = i + used < units.size() && units[i + used] == ' ';
-        if (!valid && lead && missing != 0 && !beforeSpace) {
+        // turned into that space (see LostBeforeSpace).
+        if (!valid && lead && missing != 0) {
             std::size_t taken = 0;
             const char32_t completed = Completed(units, i, used, missing, taken);
-            if (completed != Replacement) {
+            const bool beforeSpace = i + used < units.size() && units[i + used] == ' ';
+            if (completed != Replacement && (!beforeSpace || LostBeforeSpace(out, units, i, completed, noBreak))) {
                 out.back() = completed;
                 i += taken;
                 continue;

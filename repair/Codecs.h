@@ -45,9 +45,14 @@ bool Encode(Encoding page, const std::u32string& text, Units& out);
 // a lost unit or a question mark stands, or a two-byte one cut short before
 // the next character, takes it back there where it makes the sequence a
 // character, and counts nothing lost: nothing else could have been lost
-// there. Not before a space, which may stand for a no-break space.
+// there. Before a space, which may stand for a no-break space (noBreak, the
+// shown page's byte for it), only where the words around read clearly
+// better so.
 std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::size_t maxLost,
-                   std::uint16_t missing = 0);
+                   std::uint16_t missing = 0, std::uint16_t noBreak = 0xFFFF);
+
+// The byte of a single-byte page for a no-break space; 0xFFFF for none.
+std::uint16_t NoBreakSpaceByte(Encoding page);
 
 // The one byte that a single-byte page leaves undefined, where it leaves
 // exactly one (0x98 in Windows-1251); 0 otherwise.

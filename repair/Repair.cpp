@@ -155,7 +155,8 @@ bool UndoLayer(const Layer& layer, const std::u32string& in, std::u32string& out
         return false;
     out.clear();
     const std::size_t now =
-        detail::Decode(layer.real, units, out, maxLost - lost, detail::LoneUndefinedByte(layer.shown));
+        detail::Decode(layer.real, units, out, maxLost - lost, detail::LoneUndefinedByte(layer.shown),
+                       detail::NoBreakSpaceByte(layer.shown));
     if (now > maxLost - lost)
         return false;
     lost += now;

@@ -258,7 +258,8 @@ TEST(RepairLostBytes, WhatCanBeRebuiltIsAndTheRestIsCounted)
 // Windows-1251 leaves one byte undefined, 0x98, the last byte of И in
 // UTF-8: a program that drops it, or shows U+FFFD or a question mark for
 // it, leaves no doubt what it was. Before a space it may as well have been
-// a no-break space that became the space (Р), and is lost.
+// a no-break space that became the space (Р): the words around tell, and
+// where they do not, the letter is lost.
 TEST(RepairLostBytes, TheLoneUndefinedByteOfTheShownPageIsRebuilt)
 {
     const std::string sentence = "ВНИМАНИЕ: Иван из Ижевска придёт в 10:00.";
@@ -282,10 +283,24 @@ TEST(RepairLostBytes, TheLoneUndefinedByteOfTheShownPageIsRebuilt)
         EXPECT_EQ(result.lost, 0u);
         EXPECT_EQ(Describe(result.chain), Describe(Utf8As1251));
     }
-    const std::string beforeSpace = "ЕСЛИ КЛЮЧА НЕТ, СОЗДАЁМ ЗАПИСЬ ПО УМОЛЧАНИЮ.";
-    const Result result = RepairText(ReplaceAll(*Garble(beforeSpace, Utf8As1251), shown, ""));
-    EXPECT_EQ(result.text, "ЕСЛ" + Lost + "КЛЮЧА НЕТ, СОЗДАЁМ ЗАПИСЬ ПО УМОЛЧАНИЮ.");
-    EXPECT_EQ(result.lost, 1u);
+    const struct {
+        const char* sentence;
+        const char* lost; // what became U+FFFD, with the space after it
+        std::size_t count;
+    } beforeSpace[] = {
+        {"ЕСЛИ КЛЮЧА НЕТ, СОЗДАЁМ ЗАПИСЬ ПО УМОЛЧАНИЮ.", "", 0},
+        {"ТЫ КУПИЛ ХЛЕБ? И МОЛОКО ЕЩЁ ВОЗЬМИ, ЕСЛИ НЕ СЛОЖНО", "", 0},
+        {"И туман, как шаль льняная, лёг на поле.", "", 0},
+        {"Работа в Риге, переезд в мае.", "Р", 2}, // its no-break space a space too
+    };
+    for (const auto& c : beforeSpace) {
+        SCOPED_TRACE(c.sentence);
+        const std::string garbled = ReplaceAll(*Garble(c.sentence, Utf8As1251), shown, "");
+        const Result result = RepairText(ReplaceAll(garbled, "\xC2\xA0", " "));
+        const std::string lost = c.lost;
+        EXPECT_EQ(result.text, lost.empty() ? c.sentence : ReplaceAll(c.sentence, lost, Lost));
+        EXPECT_EQ(result.lost, c.count);
+    }
 }
 
 TEST(RepairLostBytes, InvalidInputIsReadAsReplacementCharacters)
