@@ -190,6 +190,7 @@ struct Evidence {
     std::uint16_t changed = 0; // characters that differ from the piece's
     std::uint16_t mixed = 0;   // of them, capitals right after a small letter
     bool letter = false;       // a Russian letter beside another where the piece had other characters
+    bool sign = false;         // a typographic sign of three UTF-8 bytes, read from the three characters shown
 };
 using Evidences = std::array<Evidence, ChainCount>;
 
@@ -235,9 +236,19 @@ bool IsCapital(char32_t c)
 }
 
 // What a chain's result rebuilt, against the piece it came from.
-Evidence EvidenceOf(const std::u32string& in, const std::u32string& out, std::size_t lost)
+// A dash, a quotation mark, an ellipsis, a bullet, €, № or ™: each three
+// bytes in UTF-8, which a single-byte page shows as three characters that
+// correct text never holds together.
+bool IsTypographicSign(char32_t c)
+{
+    return (c >= 0x2010 && c <= 0x2026) || c == 0x20AC || c == 0x2116 || c == 0x2122;
+}
+
+Evidence EvidenceOf(const std::u32string& in, const std::u32string& out, std::size_t lost, bool toUtf8)
 {
     Evidence evidence;
+    evidence.sign = toUtf8 && lost == 0 && out.size() + 2 <= in.size() &&
+                    std::any_of(out.begin(), out.end(), IsTypographicSign);
     evidence.lost = static_cast<std::uint16_t>(lost);
     for (std::size_t i = 0; i < out.size(); ++i) {
         const char32_t c = out[i];
@@ -279,11 +290,12 @@ void ScorePair(std::size_t p, const std::u32string& in, detail::Start start, Sco
     if (!UndoLayer(Pairs[p], in, scratch.once, lost, maxLost, scratch.units))
         return;
     once = ScoreResult(in, scratch.once, lost, start);
-    evidences[1 + 2 * p] = EvidenceOf(in, scratch.once, lost);
+    const bool toUtf8 = Pairs[p].real == Encoding::Utf8;
+    evidences[1 + 2 * p] = EvidenceOf(in, scratch.once, lost, toUtf8);
     if (!UndoLayer(Pairs[p], scratch.once, scratch.twice, lost, maxLost, scratch.units))
         return;
     twice = ScoreResult(in, scratch.twice, lost, start);
-    evidences[2 + 2 * p] = EvidenceOf(in, scratch.twice, lost);
+    evidences[2 + 2 * p] = EvidenceOf(in, scratch.twice, lost, toUtf8);
 }
 
 // The model's score of every chain's result for one piece, without the cost
@@ -501,6 +513,7 @@ struct Tally {
     std::size_t changed = 0;
     std::size_t mixed = 0;
     bool letter = false;
+    bool sign = false;
     bool everyPiece = true; // every piece changed
 
     void Add(const Evidence& evidence)
@@ -510,18 +523,23 @@ struct Tally {
         changed += evidence.changed;
         mixed += evidence.mixed;
         letter = letter || evidence.letter;
+        sign = sign || evidence.sign;
         everyPiece = everyPiece && evidence.changed > 0;
     }
 
     // Whether a repair that rebuilt this is a repair as a whole. One that
     // makes no word of Russian letters turns a sign of a correct text into
-    // a letter at most. One that loses characters where it rebuilds few is a
+    // a letter at most, unless it reads a typographic sign from the three
+    // characters its UTF-8 was shown as ("вЂ”" for —). One that loses characters where it rebuilds few is a
     // correct word of another language read as UTF-8 (it loses its letters
     // with a mark), where a garbled text rebuilds several characters for
     // each byte that the garbling itself lost. One that puts capitals in
     // the middle of words, in a quarter of what it changes or more, reads a
     // correct text of another alphabet (Serbian ђ, ј) as garbled capitals.
-    bool Repairs() const { return letter && rebuilt >= RebuiltPerLost * lost && mixed * MixedShare < changed; }
+    bool Repairs() const
+    {
+        return (letter || sign) && rebuilt >= RebuiltPerLost * lost && mixed * MixedShare < changed;
+    }
 };
 
 // A stretch of a text that one chain repairs: from offset to where the

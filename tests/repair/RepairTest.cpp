@@ -120,6 +120,18 @@ TEST(RepairLayers, TheCommonOfTwoGarblingsThatLookAlikeWins)
     }
 }
 
+// A text whose only characters outside ASCII are typographic signs, shown
+// as their three UTF-8 bytes, is garbled all the same.
+TEST(RepairLayers, SignsAloneShownAsTheirUtf8BytesAreUndone)
+{
+    for (const std::string text : {"1941—1945", "10–15 €", "“OK” …"}) {
+        SCOPED_TRACE(text);
+        const Result result = RepairText(*Garble(text, Utf8As1251));
+        EXPECT_EQ(result.text, text);
+        EXPECT_EQ(Describe(result.chain), Describe(Utf8As1251));
+    }
+}
+
 TEST(RepairLeaveAsIs, CorrectTextComesBackUnchanged)
 {
     const char* const texts[] = {
