@@ -820,6 +820,19 @@ bool RepairRun(std::string_view bytes, std::size_t k, std::string& out, std::siz
     return true;
 }
 
+// Whether a word, valid UTF-8, reads as correct Russian as it is (see
+// Ordinary): a chain that would lose characters of it is no repair of it,
+// whatever the words around it need (Я at the start of a correct line after
+// a garbled one, read as UTF-8 shown as Windows-1251).
+bool ReadsAsCorrect(std::string_view bytes, Scratch& scratch)
+{
+    scratch.points.clear();
+    if (detail::ReadUtf8(bytes, scratch.points) != 0)
+        return false;
+    return std::find(scratch.points.begin(), scratch.points.end(), detail::Replacement) == scratch.points.end() &&
+           Ordinary(scratch.points, detail::Start::MidSentence);
+}
+
 // Adds a run of the input repaired with chain k to the parts: a new part
 // where the chain changes, except that a plain run joins the part before it.
 // outputStarts gets where each new part starts in the repaired text, which
@@ -883,10 +896,15 @@ Result Build(std::string_view text, const std::vector<Piece>& pieces, const std:
                 const std::string_view bytes = text.substr(word.offset, word.size);
                 const std::size_t output = result.text.size();
                 std::size_t used = word.plain ? 0 : k;
-                if (!RepairRun(bytes, used, result.text, result.lost, scratch)) {
+                std::size_t wordLost = 0;
+                if (!RepairRun(bytes, used, result.text, wordLost, scratch) ||
+                    (wordLost > 0 && ReadsAsCorrect(bytes, scratch))) {
+                    result.text.resize(output);
                     used = 0;
-                    RepairRun(bytes, used, result.text, result.lost, scratch);
+                    wordLost = 0;
+                    RepairRun(bytes, used, result.text, wordLost, scratch);
                 }
+                result.lost += wordLost;
                 Record(result, word.offset, word.size, used, word.plain, output, outputStarts);
             }
         }

@@ -207,6 +207,21 @@ TEST(RepairParts, AMailIsRepairedPartByPart)
     EXPECT_TRUE(reversed.parts[1].chain.empty());
 }
 
+// A correct line between garbled ones keeps every character, though a
+// word of it ("Я ", "А4") could be read through their chain at the cost of
+// a lost character.
+TEST(RepairParts, ACorrectLineBetweenGarbledOnesKeepsEveryCharacter)
+{
+    const std::string garbled = *Garble("Добрый день! Высылаю договор на подпись, проверьте реквизиты.\n", Utf8As1251);
+    for (const std::string line : {"Я В ШОКЕ ОТ ЭТОГО СЕРИАЛА\n", "я\n", "Сумка вмещает документы формата А4.\n"}) {
+        SCOPED_TRACE(line);
+        const Result result = RepairText(garbled + line + garbled);
+        const std::string repaired = "Добрый день! Высылаю договор на подпись, проверьте реквизиты.\n";
+        EXPECT_EQ(result.text, repaired + line + repaired);
+        EXPECT_EQ(result.lost, 0u);
+    }
+}
+
 // A line with a correct part and a garbled one: the garbled part is
 // repaired and the correct one kept, letter for letter.
 TEST(RepairParts, ACorrectPartOfALineIsKeptBesideAGarbledOne)
@@ -243,7 +258,9 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 
 // A clipboard that dropped a control character of the garbled form, or made
 // its no-break space a space: the rest is repaired, the lost letters are
-// U+FFFD and counted.
+// U+FFFD and counted; but where what is left of a letter reads as a word of
+// its own ("Р " of "Работа"), losing it would harm text that reads as
+// correct, and it stays as it is.
 TEST(RepairLostBytes, WhatCanBeRebuiltIsAndTheRestIsCounted)
 {
     const struct {
@@ -252,16 +269,17 @@ TEST(RepairLostBytes, WhatCanBeRebuiltIsAndTheRestIsCounted)
         const char* lostForm;   // what the clipboard lost
         const char* keptForm;   // and what it kept in its place
         const char* lostLetter; // the letter of the original that cannot be rebuilt
+        const char* shownAs;    // and what the repair gives in its place
         std::size_t lost;
     } cases[] = {
-        {"Спасибо, всё получил, завтра отвечу подробно.", {{E::Windows1252, E::Utf8}}, "\xC2\x81", "", "с", 2},
-        {"Работа в Риге, переезд в мае.", Utf8As1251, "\xC2\xA0", " ", "Р", 2},
+        {"Спасибо, всё получил, завтра отвечу подробно.", {{E::Windows1252, E::Utf8}}, "\xC2\x81", "", "с", "\xEF\xBF\xBD", 2},
+        {"Работа в Риге, переезд в мае.", Utf8As1251, "\xC2\xA0", " ", "Р", "Р ", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sentence);
         const std::string garbled = ReplaceAll(*Garble(c.sentence, c.chain), c.lostForm, c.keptForm);
         const Result result = RepairText(garbled);
-        EXPECT_EQ(result.text, ReplaceAll(c.sentence, c.lostLetter, Lost));
+        EXPECT_EQ(result.text, ReplaceAll(c.sentence, c.lostLetter, c.shownAs));
         EXPECT_EQ(result.lost, c.lost);
         EXPECT_EQ(Describe(result.chain), Describe(c.chain));
     }
@@ -270,8 +288,7 @@ TEST(RepairLostBytes, WhatCanBeRebuiltIsAndTheRestIsCounted)
 // Windows-1251 leaves one byte undefined, 0x98, the last byte of И in
 // UTF-8: a program that drops it, or shows U+FFFD or a question mark for
 // it, leaves no doubt what it was. Before a space it may as well have been
-// a no-break space that became the space (Р): the words around tell, and
-// where they do not, the letter is lost.
+// a no-break space that became the space (Р, above): the words around tell.
 TEST(RepairLostBytes, TheLoneUndefinedByteOfTheShownPageIsRebuilt)
 {
     const std::string sentence = "ВНИМАНИЕ: Иван из Ижевска придёт в 10:00.";
@@ -295,23 +312,13 @@ TEST(RepairLostBytes, TheLoneUndefinedByteOfTheShownPageIsRebuilt)
         EXPECT_EQ(result.lost, 0u);
         EXPECT_EQ(Describe(result.chain), Describe(Utf8As1251));
     }
-    const struct {
-        const char* sentence;
-        const char* lost; // what became U+FFFD, with the space after it
-        std::size_t count;
-    } beforeSpace[] = {
-        {"ЕСЛИ КЛЮЧА НЕТ, СОЗДАЁМ ЗАПИСЬ ПО УМОЛЧАНИЮ.", "", 0},
-        {"ТЫ КУПИЛ ХЛЕБ? И МОЛОКО ЕЩЁ ВОЗЬМИ, ЕСЛИ НЕ СЛОЖНО", "", 0},
-        {"И туман, как шаль льняная, лёг на поле.", "", 0},
-        {"Работа в Риге, переезд в мае.", "Р", 2}, // its no-break space a space too
-    };
-    for (const auto& c : beforeSpace) {
-        SCOPED_TRACE(c.sentence);
-        const std::string garbled = ReplaceAll(*Garble(c.sentence, Utf8As1251), shown, "");
-        const Result result = RepairText(ReplaceAll(garbled, "\xC2\xA0", " "));
-        const std::string lost = c.lost;
-        EXPECT_EQ(result.text, lost.empty() ? c.sentence : ReplaceAll(c.sentence, lost, Lost));
-        EXPECT_EQ(result.lost, c.count);
+    for (const std::string beforeSpace : {"ЕСЛИ КЛЮЧА НЕТ, СОЗДАЁМ ЗАПИСЬ ПО УМОЛЧАНИЮ.",
+                                          "ТЫ КУПИЛ ХЛЕБ? И МОЛОКО ЕЩЁ ВОЗЬМИ, ЕСЛИ НЕ СЛОЖНО",
+                                          "И туман, как шаль льняная, лёг на поле."}) {
+        SCOPED_TRACE(beforeSpace);
+        const Result result = RepairText(ReplaceAll(*Garble(beforeSpace, Utf8As1251), shown, ""));
+        EXPECT_EQ(result.text, beforeSpace);
+        EXPECT_EQ(result.lost, 0u);
     }
 }
 
