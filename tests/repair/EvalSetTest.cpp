@@ -163,49 +163,49 @@ TEST(RepairEval, TheDevHalfMeetsItsFloors)
     for (const auto& [layer, tally] : figures.layers)
         std::printf("  %s %.2f%%\n", layer.c_str(), tally.Percent());
 
-    EXPECT_GE(figures.garbledLong.Percent(), 97.0);
-    EXPECT_GE(figures.garbledShort.Percent(), 86.5);
-    EXPECT_GE(figures.top3.Percent(), 97.5);
+    EXPECT_GE(figures.garbledLong.Percent(), 98.5);
+    EXPECT_GE(figures.garbledShort.Percent(), 92.5);
+    EXPECT_GE(figures.top3.Percent(), 99.0);
     EXPECT_GE(figures.lossy.Percent(), 30.0);
     EXPECT_GE(figures.russian.Percent(), 100.0);
     EXPECT_GE(figures.capitals.Percent(), 100.0);
     EXPECT_GE(figures.capitalsLong.Percent(), 100.0);
-    EXPECT_GE(figures.mixed.Percent(), 92.5);
-    EXPECT_GE(figures.documents.Percent(), 70.0);
-    EXPECT_LE(figures.wrongLines, figures.documentLines * 2 / 100);
+    EXPECT_GE(figures.mixed.Percent(), 95.0);
+    EXPECT_GE(figures.documents.Percent(), 85.0);
+    EXPECT_LE(figures.wrongLines, figures.documentLines / 200);
 
     const std::map<std::string, double> kindFloors = {
-        {"be", 85}, {"bg", 95}, {"code", 95}, {"de", 95},      {"el", 95}, {"en", 95}, {"es", 95},
-        {"fr", 95}, {"kk", 95}, {"math", 95}, {"numbers", 95}, {"sr", 85}, {"uk", 95}, {"urls", 95},
+        {"be", 100}, {"bg", 100}, {"code", 100}, {"de", 100},      {"el", 100}, {"en", 100}, {"es", 100},
+        {"fr", 100}, {"kk", 100}, {"math", 100}, {"numbers", 100}, {"sr", 100}, {"uk", 100}, {"urls", 100},
     };
     EXPECT_EQ(figures.others.size(), kindFloors.size()) << "every kind has its floor";
     for (const auto& [kind, tally] : figures.others)
         EXPECT_GE(tally.Percent(), kindFloors.count(kind) ? kindFloors.at(kind) : 100.0) << kind;
 
     const std::map<std::string, double> layerFloors = {
-        {"UTF-8 as 1251", 98},
-        {"UTF-8 as 1251, 0x98 dropped", 84},
-        {"UTF-8 as 1251, 0x98 as U+FFFD", 84},
-        {"UTF-8 as 1252", 98},
-        {"UTF-8 as ISO-8859-1", 98},
+        {"UTF-8 as 1251", 99},
+        {"UTF-8 as 1251, 0x98 dropped", 97},
+        {"UTF-8 as 1251, 0x98 as U+FFFD", 99},
+        {"UTF-8 as 1252", 99},
+        {"UTF-8 as ISO-8859-1", 99},
         {"UTF-8 as ISO-8859-1, C1 dropped", 15.5},
         {"UTF-8 as ISO-8859-1, C1 as spaces", 42.5},
         {"UTF-8 as ISO-8859-1, C1 as ?", 36},
-        {"UTF-8 as KOI8-R", 98},
-        {"UTF-8 as 866", 98},
-        {"UTF-8 as Mac (old)", 98},
-        {"UTF-8 as Mac (current)", 98},
-        {"KOI8-R as 1251", 95.5},
+        {"UTF-8 as KOI8-R", 99},
+        {"UTF-8 as 866", 99},
+        {"UTF-8 as Mac (old)", 99},
+        {"UTF-8 as Mac (current)", 99},
+        {"KOI8-R as 1251", 96.5},
         {"866 as 1251", 98.5},
-        {"ISO-8859-5 as 1251", 88.5},
+        {"ISO-8859-5 as 1251", 97},
         {"1251 as KOI8-R", 96},
         {"1251 as 866", 98},
-        {"1251 as 1252", 97.5},
-        {"1251 as ISO-8859-1", 97.5},
-        {"1251 as ISO-8859-1, C1 as ?", 91.5},
+        {"1251 as 1252", 98},
+        {"1251 as ISO-8859-1", 98},
+        {"1251 as ISO-8859-1, C1 as ?", 92},
         {"1251 as Mac (old)", 90.5},
         {"1251 as Mac (current)", 88.5},
-        {"UTF-8 as 1251, twice", 98},
+        {"UTF-8 as 1251, twice", 99},
     };
     EXPECT_EQ(figures.layers.size(), layerFloors.size()) << "every layer has its floor";
     for (const auto& [layer, tally] : figures.layers)
