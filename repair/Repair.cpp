@@ -285,6 +285,7 @@ void ScorePair(std::size_t p, const std::u32string& in, detail::Start start, Sco
     double& once = scores[1 + 2 * p];
     double& twice = scores[2 + 2 * p];
     once = twice = Impossible;
+    evidences[1 + 2 * p] = evidences[2 + 2 * p] = Evidence{};
     const std::size_t maxLost = LostLimit(in.size());
     std::size_t lost = 0;
     if (!UndoLayer(Pairs[p], in, scratch.once, lost, maxLost, scratch.units))
@@ -569,8 +570,11 @@ public:
         if (piece.plain)
             return;
         foreign_ += CountForeign(points_);
-        block_.emplace_back();
-        Entry& entry = block_.back();
+        // The entries of a block are made once and used again: each one is
+        // a kilobyte, and a piece is a word.
+        if (blockSize_ == block_.size())
+            block_.emplace_back();
+        Entry& entry = block_[blockSize_++];
         entry.piece = piece;
         ScoreSettling(entry);
         Step(entry);
@@ -579,7 +583,7 @@ public:
             wholeTotals_[k] += entry.scores[k];
             wholeTallies_[k].Add(entry.evidences[k]);
         });
-        if (block_.size() == BlockPieces)
+        if (blockSize_ == BlockPieces)
             Commit();
     }
 
@@ -590,10 +594,10 @@ public:
     {
         for (std::size_t k = 1; k < ChainCount; ++k)
             best_[k] -= EdgeCost;
-        if (!committed_ && !block_.empty() && RepairsWhole()) {
+        if (!committed_ && blockSize_ > 0 && RepairsWhole()) {
             std::size_t bytes = 0;
-            for (const Entry& entry : block_)
-                bytes += entry.piece.size;
+            for (std::size_t i = 0; i < blockSize_; ++i)
+                bytes += block_[i].piece.size;
             return {Stretch{0, wholeBest_, bytes}};
         }
         Commit();
@@ -625,21 +629,33 @@ private:
             visit(static_cast<std::size_t>(__builtin_ctzll(chains)));
     }
 
+    // Only what belongs to the chains scored is set: the rest holds what an
+    // earlier piece left.
     struct Entry {
         Piece piece;
-        Scores scores;      // Impossible for the chains not scored
+        Scores scores;
         Evidences evidences;
         ChainSet scored = 1; // the chains scored; as it is always
         std::array<std::uint8_t, ChainCount> from;
     };
 
+    // The first chain of the set with the highest value.
+    static std::size_t ArgMaxOf(const Scores& values, ChainSet chains)
+    {
+        std::size_t best = static_cast<std::size_t>(__builtin_ctzll(chains));
+        ForEach(chains, [&](std::size_t k) {
+            if (values[k] > values[best])
+                best = k;
+        });
+        return best;
+    }
+
     // As-is and the pairs of the chains the path leads with, then, unless
     // one of them reads as Russian, every other pair.
     void ScoreSettling(Entry& entry)
     {
-        entry.scores.fill(Impossible);
-        entry.evidences = Evidences{};
         entry.scores[0] = detail::Score(points_, entry.piece.start);
+        entry.evidences[0] = Evidence{};
         entry.scored = 1;
         const auto score = [&](std::size_t k) {
             if (k == 0)
@@ -654,14 +670,11 @@ private:
             // The chains the path leads with, best first, where a path
             // through them is not beaten by changing to the best here: a
             // path that is, changes anyway.
-            const double leader = best_[ArgMax(best_)];
-            ChainSet taken = 1;
-            for (std::size_t i = 0; i < LeadingChains; ++i) {
-                std::size_t next = 0;
-                for (std::size_t k = 1; k < ChainCount; ++k)
-                    if (!(taken >> k & 1) && (next == 0 || best_[k] > best_[next]))
-                        next = k;
-                taken |= ChainSet{1} << next;
+            const double leader = best_[ArgMaxOf(best_, live_)];
+            ChainSet left = live_ & ~ChainSet{1};
+            for (std::size_t i = 0; i < LeadingChains && left != 0; ++i) {
+                const std::size_t next = ArgMaxOf(best_, left);
+                left &= ~(ChainSet{1} << next);
                 if (best_[next] < leader - SwitchCost - EntryCost(next))
                     break;
                 score(next);
@@ -669,11 +682,11 @@ private:
         }
         score(lastBest_);
         const double settled = SettledScore * static_cast<double>(points_.size());
-        const std::size_t best = ArgMax(entry.scores);
+        const std::size_t best = ArgMaxOf(entry.scores, entry.scored);
         if (entry.scores[best] < settled || (best == 0 && !Ordinary(points_, entry.piece.start)))
             for (std::size_t p = 0; p < PairCount; ++p)
                 score(1 + 2 * p);
-        lastBest_ = ArgMax(entry.scores);
+        lastBest_ = ArgMaxOf(entry.scores, entry.scored);
     }
 
     // One step of the path: the best score of a path to each chain here. A
@@ -681,23 +694,25 @@ private:
     void Step(Entry& entry)
     {
         if (!started_) {
-            for (std::size_t k = 0; k < ChainCount; ++k) {
+            best_.fill(Impossible);
+            ForEach(entry.scored, [&](std::size_t k) {
                 best_[k] = entry.scores[k] - EntryCost(k) - (k != 0 ? EdgeCost : 0);
                 entry.from[k] = static_cast<std::uint8_t>(k);
-            }
+            });
+            live_ = entry.scored;
             started_ = true;
             return;
         }
-        const std::size_t leader = ArgMax(best_);
-        Scores next;
-        next.fill(Impossible);
+        const std::size_t leader = ArgMaxOf(best_, live_);
+        const double leaderBest = best_[leader];
+        ForEach(live_ & ~entry.scored, [&](std::size_t k) { best_[k] = Impossible; });
         ForEach(entry.scored, [&](std::size_t k) {
-            const double stay = best_[k];
-            const double change = best_[leader] - SwitchCost - EntryCost(k);
+            const double stay = live_ >> k & 1 ? best_[k] : Impossible;
+            const double change = leaderBest - SwitchCost - EntryCost(k);
             entry.from[k] = static_cast<std::uint8_t>(stay >= change ? k : leader);
-            next[k] = std::max(stay, change) + entry.scores[k];
+            best_[k] = std::max(stay, change) + entry.scores[k];
         });
-        best_ = next;
+        live_ = entry.scored;
     }
 
     // Whether one chain throughout beats the best path of a text decided in
@@ -721,21 +736,22 @@ private:
     // Keeps the best path through the block, and goes on from where it ends.
     void Commit()
     {
-        if (block_.empty())
+        if (blockSize_ == 0)
             return;
         committed_ = true;
-        path_.resize(block_.size());
+        path_.resize(blockSize_);
         std::size_t k = ArgMax(best_);
-        for (std::size_t i = block_.size(); i-- > 0;) {
+        for (std::size_t i = blockSize_; i-- > 0;) {
             path_[i] = k;
             k = block_[i].from[k];
         }
-        for (std::size_t i = 0; i < block_.size(); ++i)
+        for (std::size_t i = 0; i < blockSize_; ++i)
             Keep(block_[i], path_[i]);
         const std::size_t end = path_.back();
         for (std::size_t other = 0; other < ChainCount; ++other)
             best_[other] = other == end ? 0 : -SwitchCost - EntryCost(other);
-        block_.clear();
+        live_ = AllChains;
+        blockSize_ = 0;
     }
 
     void Keep(const Entry& entry, std::size_t k)
@@ -775,8 +791,10 @@ private:
     Scratch scratch_;
     std::size_t foreign_ = 0;
     std::vector<Entry> block_;
+    std::size_t blockSize_ = 0; // the entries of block_ in use
     std::vector<std::size_t> path_;
     Scores best_{};
+    ChainSet live_ = 0; // the chains whose best_ may not be Impossible
     bool started_ = false;
     std::size_t lastBest_ = 0; // the best chain of the piece before
     std::vector<Stretch> stretches_;
