@@ -129,6 +129,15 @@ void TextView::resetLayout()
     viewport()->update();
 }
 
+// The markers' colour comes from the palette: the lines are laid out anew,
+// their widths kept.
+void TextView::forgetLayouts()
+{
+    for (auto& [line, c] : cache_)
+        c.layouts.clear();
+    viewport()->update();
+}
+
 void TextView::findLongestLine(qsizetype first, qsizetype last)
 {
     last = std::min(last, lineCount_ - 1);
@@ -206,20 +215,31 @@ LineXIndex::CanSplit TextView::canSplit(qsizetype line) const
 // caret when it falls in them.
 std::unique_ptr<QTextLayout> TextView::layOut(qsizetype line, qsizetype from, qsizetype to, bool withPreedit) const
 {
-    auto layout = std::make_unique<QTextLayout>(slice(line, from, to), font(), viewport());
+    QString text = slice(line, from, to);
+    const std::vector<qsizetype> markers = ShowMarkers(text);
+    auto layout = std::make_unique<QTextLayout>(text, font(), viewport());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(TabStop);
     layout->setTextOption(option);
     layout->setCacheEnabled(true);
+    // Formats count the input method's text where it stands.
+    const int preeditAt = withPreedit ? int(cursor_.column - from) : INT_MAX;
+    QList<QTextLayout::FormatRange> formats;
     if (withPreedit) {
-        const int at = int(cursor_.column - from);
-        layout->setPreeditArea(at, preedit_);
-        QList<QTextLayout::FormatRange> formats = preeditFormats_;
+        layout->setPreeditArea(preeditAt, preedit_);
+        formats = preeditFormats_;
         for (QTextLayout::FormatRange& f : formats)
-            f.start += at;
-        layout->setFormats(formats);
+            f.start += preeditAt;
     }
+    if (!markers.empty()) {
+        QTextCharFormat dimmed;
+        dimmed.setForeground(palette().placeholderText());
+        for (const qsizetype at : markers)
+            formats.push_back({int(at) + (at >= preeditAt ? int(preedit_.size()) : 0), 1, dimmed});
+    }
+    if (!formats.isEmpty())
+        layout->setFormats(formats);
     layout->beginLayout();
     QTextLine l = layout->createLine();
     if (l.isValid()) {
@@ -442,7 +462,9 @@ void TextView::changeEvent(QEvent* event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         resetLayout();
-    else if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ActivationChange)
+    else if (event->type() == QEvent::PaletteChange)
+        forgetLayouts();
+    else if (event->type() == QEvent::ActivationChange)
         viewport()->update();
 }
 

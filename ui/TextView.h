@@ -134,6 +134,7 @@ private:
 
     void onLinesChanged(qsizetype first, qsizetype removed, qsizetype added);
     void resetLayout();
+    void forgetLayouts();
     void findLongestLine(qsizetype first, qsizetype last);
     void updateScrollBars();
     qreal contentWidth() const;

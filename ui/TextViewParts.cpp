@@ -69,6 +69,16 @@ const ExtraBinding ExtraBindings[] = {
     {Qt::Key_Backspace, Qt::ShiftModifier, EditAction::DeletePreviousChar},
 };
 
+struct Marker {
+    char16_t character;
+    char16_t shownAs;
+};
+const Marker Markers[] = {
+    {u'\u000C', u'\u21A1'}, // form feed: ↡
+    {u'\u2028', u'\u21B5'}, // line separator: ↵
+    {u'\u2029', u'\u00B6'}, // paragraph separator: ¶
+};
+
 enum class CharKind { Space, Word, Other };
 
 CharKind KindOf(QChar c)
@@ -113,6 +123,33 @@ bool IsTypedText(const QKeyEvent& event)
         return false;
     return c.isPrint() || c.category() == QChar::Other_PrivateUse || c == u'\t'
         || (c.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate());
+}
+
+QChar MarkerFor(QChar c)
+{
+    for (const Marker& m : Markers)
+        if (c == m.character)
+            return m.shownAs;
+    return c;
+}
+
+std::vector<qsizetype> ShowMarkers(QString& text)
+{
+    std::vector<qsizetype> columns;
+    const QChar* begin = text.constData();
+    const QChar* end = begin + text.size();
+    // Most lines have none: look before detaching the text.
+    const QChar* at = std::find_if(begin, end, [](QChar c) { return MarkerFor(c) != c; });
+    if (at == end)
+        return columns;
+    for (qsizetype i = at - begin; i < text.size(); ++i) {
+        const QChar shown = MarkerFor(text[i]);
+        if (shown != text[i]) {
+            text[i] = shown;
+            columns.push_back(i);
+        }
+    }
+    return columns;
 }
 
 bool IsMove(EditAction action)

@@ -57,6 +57,15 @@ qsizetype PreviousWordStart(QStringView text, qsizetype pos);
 // The word (or run of spaces) around pos, as a double click selects it.
 std::pair<qsizetype, qsizetype> WordAround(QStringView text, qsizetype pos);
 
+// Characters that belong to a line but that a text layout would break the
+// line at (U+2028) or draw as nothing (U+2029, a form feed) are laid out as
+// a visible marker in their place, one for one, so that every column stays
+// where it is. The text itself keeps them.
+// The marker c is laid out as, or c itself where it needs none.
+QChar MarkerFor(QChar c);
+// Puts the markers in place in text; returns their columns, in order.
+std::vector<qsizetype> ShowMarkers(QString& text);
+
 // The lines a viewport of the given height shows when firstLine is at its
 // top: first..last, last included, never past the text.
 struct LineRange {

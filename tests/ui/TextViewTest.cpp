@@ -169,6 +169,7 @@ private slots:
     void wordsAndCharacters();
     void characters_data();
     void characters();
+    void markersShowWhatALayoutHides();
     void visibleLines_data();
     void visibleLines();
     void xIndexMeasuresOnlyWhatItIsAsked();
@@ -185,6 +186,8 @@ private slots:
     void dragPastTheEdgeScrolls();
     void pointsAndRectanglesAgree_data();
     void pointsAndRectanglesAgree();
+    void charactersInsideALineAreAllShown_data();
+    void charactersInsideALineAreAllShown();
     void longLineScrollsAndTakesKeys();
     void horizontalRangeCoversLinesNotYetShown();
     void signalsFollowEdits();
@@ -291,6 +294,16 @@ void TextViewTest::characters()
     QCOMPARE(NextCursorPosition(text, pos), next);
     QCOMPARE(PreviousCursorPosition(text, pos), previous);
     QCOMPARE(PreviousCharacter(text, pos), backspace);
+}
+
+void TextViewTest::markersShowWhatALayoutHides()
+{
+    QString text = u"a\u2028b\u2029\u000C\tc\u000B"_s;
+    QCOMPARE(ShowMarkers(text), (std::vector<qsizetype>{1, 3, 4}));
+    QCOMPARE(text, u"a\u21B5b\u00B6\u21A1\tc\u000B"_s);
+    QString plain = QStringLiteral("обычная строка\t");
+    QVERIFY(ShowMarkers(plain).empty());
+    QCOMPARE(plain, QStringLiteral("обычная строка\t"));
 }
 
 void TextViewTest::visibleLines_data()
@@ -581,6 +594,42 @@ void TextViewTest::pointsAndRectanglesAgree()
     QCOMPARE(field.view.pointAt(caret.center()), point);
     QTest::mouseClick(field.view.viewport(), Qt::LeftButton, {}, caret.center());
     QCOMPARE(field.view.cursorPosition(), point);
+}
+
+void TextViewTest::charactersInsideALineAreAllShown_data()
+{
+    QTest::addColumn<QString>("inside");
+    QTest::newRow("line separator") << u"\u2028"_s;
+    QTest::newRow("form feed") << u"\u000C"_s;
+    QTest::newRow("two line separators") << u"\u2028\u2028"_s;
+    QTest::newRow("vertical tab") << u"\u000B"_s;
+    QTest::newRow("next line") << u"\u0085"_s;
+}
+
+// A character that the model keeps inside a line is drawn with the text
+// after it, and the caret stands on both sides of it; the text keeps it.
+void TextViewTest::charactersInsideALineAreAllShown()
+{
+    QFETCH(QString, inside);
+    const QString text = "ab" + inside + "cd";
+    Field field(text + "\nnext");
+    const qsizetype end = text.size();
+    for (qsizetype column = 1; column <= end; ++column) {
+        const QRect before = field.view.cursorRect({0, column - 1});
+        const QRect after = field.view.cursorRect({0, column});
+        QVERIFY2(after.x() > before.x(), qPrintable(QString::number(column)));
+        QCOMPARE(field.view.pointAt(after.center() + QPoint(1, 0)), (TextPoint{0, column}));
+    }
+    const QImage shown = field.view.grab().toImage();
+    field.model.replace({0, end - 2}, {0, end}, u"");
+    QVERIFY(field.view.grab().toImage() != shown);
+    field.model.replace({0, 0}, {0, 0}, u"cd");
+    field.press({"Ctrl+Home", "End", "type:x"});
+    QCOMPARE(field.model.line(0), "cdab" + inside + "x");
+    QCOMPARE(field.view.cursorRect().x(), field.view.cursorRect({0, 2 + text.size() - 1}).x());
+    QVERIFY(field.view.cursorRect().x() > field.view.cursorRect({0, 2 + text.size() - 2}).x());
+    field.press({"Shift+Home", "Ctrl+C"});
+    QCOMPARE(QGuiApplication::clipboard()->text(), "cdab" + inside + "x");
 }
 
 void TextViewTest::longLineScrollsAndTakesKeys()
