@@ -206,8 +206,8 @@ TextView::CachedLine& TextView::cachedLine(qsizetype line) const
 LineXIndex::CanSplit TextView::canSplit(qsizetype line) const
 {
     return [this, line](qsizetype column) {
-        const QString around = slice(line, column - 1, column + 1);
-        return !(around.size() == 2 && around[0].isHighSurrogate() && around[1].isLowSurrogate());
+        const qsizetype from = std::max<qsizetype>(0, column - LongCluster);
+        return CanEndPiece(slice(line, from, column + LongCluster), column - from);
     };
 }
 
@@ -760,27 +760,35 @@ void TextView::insertFromClipboardSelection()
 
 // --- Keys -----------------------------------------------------------------
 
+// Clusters are looked for in a widening stretch of the line around the
+// caret, so that a step in a line of millions of characters reads a few.
 TextPoint TextView::nextChar(TextPoint p) const
 {
     const qsizetype length = model_->lineLength(p.line);
-    if (p.column < length) {
-        const qsizetype to = std::min(length, p.column + 64);
-        return {p.line, p.column + NextCursorPosition(slice(p.line, p.column, to), 0)};
+    if (p.column >= length)
+        return p.line + 1 < lineCount_ ? TextPoint{p.line + 1, 0} : p;
+    for (qsizetype span = 64;; span *= 4) {
+        const qsizetype from = std::max<qsizetype>(0, p.column - span);
+        const qsizetype to = std::min(length, p.column + span);
+        const qsizetype found = from + NextCursorPosition(slice(p.line, from, to), p.column - from);
+        if (found < to || to == length)
+            return {p.line, found};
     }
-    return p.line + 1 < lineCount_ ? TextPoint{p.line + 1, 0} : p;
 }
 
-// Back from p by the rule step over the few characters before it; from
-// the start of a line, to the end of the line before.
+// Back from p by the rule step; from the start of a line, to the end of the
+// line before.
 TextPoint TextView::stepBack(TextPoint p, qsizetype (*step)(QStringView, qsizetype)) const
 {
-    if (p.column > 0) {
-        // Far enough for a letter with a run of combining marks.
-        const qsizetype from = std::max<qsizetype>(0, p.column - 64);
+    if (p.column <= 0)
+        return p.line > 0 ? TextPoint{p.line - 1, model_->lineLength(p.line - 1)} : p;
+    for (qsizetype span = 64;; span *= 4) {
+        const qsizetype from = std::max<qsizetype>(0, p.column - span);
         const QString before = slice(p.line, from, p.column);
-        return {p.line, from + step(before, before.size())};
+        const qsizetype found = from + step(before, before.size());
+        if (found > from || from == 0)
+            return {p.line, found};
     }
-    return p.line > 0 ? TextPoint{p.line - 1, model_->lineLength(p.line - 1)} : p;
 }
 
 // Words are looked for in a widening stretch of the line around the caret,

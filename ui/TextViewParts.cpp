@@ -3,6 +3,7 @@
 
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -173,25 +174,31 @@ qsizetype NextCursorPosition(QStringView text, qsizetype pos)
 {
     if (pos >= text.size())
         return text.size();
-    ++pos;
-    if (IsPair(text, pos))
-        ++pos;
-    while (pos < text.size() && text[pos].isMark())
-        ++pos;
-    return pos;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    finder.setPosition(std::max<qsizetype>(pos, 0));
+    const qsizetype next = finder.toNextBoundary();
+    return next < 0 ? text.size() : next;
 }
 
 qsizetype PreviousCursorPosition(QStringView text, qsizetype pos)
 {
     pos = std::min(pos, text.size());
-    while (pos > 0) {
-        --pos;
-        if (IsPair(text, pos))
-            --pos;
-        if (pos == 0 || !text[pos].isMark())
-            break;
-    }
-    return pos;
+    if (pos <= 0)
+        return 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    finder.setPosition(pos);
+    return std::max<qsizetype>(finder.toPreviousBoundary(), 0);
+}
+
+bool CanEndPiece(QStringView around, qsizetype pos)
+{
+    if (pos <= 0 || pos >= around.size())
+        return true;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, around.data(), around.size());
+    finder.setPosition(pos);
+    if (finder.isAtBoundary())
+        return true;
+    return pos - std::max<qsizetype>(finder.toPreviousBoundary(), 0) >= LongCluster && !IsPair(around, pos);
 }
 
 qsizetype PreviousCharacter(QStringView text, qsizetype pos)
@@ -274,14 +281,14 @@ LineXIndex::LineXIndex(qsizetype length, qreal charWidth, const CanSplit& canSpl
 }
 
 // Cuts chunk k, which starts at column from, into pieces of ChunkLength
-// characters (one more where a cut would fall inside a surrogate pair).
+// characters (a few more where a cut would fall inside a cluster).
 void LineXIndex::split(std::size_t k, qsizetype from, const CanSplit& canSplit)
 {
     const qsizetype end = from + chunks_[k].length;
     std::vector<Chunk> pieces;
     for (qsizetype at = from; at < end;) {
         qsizetype cut = end - at > 2 * ChunkLength ? at + ChunkLength : end;
-        if (cut < end && !canSplit(cut))
+        while (cut < end && !canSplit(cut))
             ++cut;
         pieces.push_back({cut - at, (cut - at) * charWidth_, false});
         at = cut;

@@ -42,13 +42,22 @@ bool IsSelect(EditAction action);
 // The move that a select action makes with the anchor kept.
 EditAction MoveOf(EditAction selectAction);
 
-// Places in one line of text. A caret never stands inside a surrogate pair
-// or before a combining mark; a word is a run of letters, digits, marks and
-// '_', and a run of other visible characters counts as a word too, as
-// Ctrl+Left and Ctrl+Right in a text field treat it.
+// Places in one line of text. The arrows and Delete go by grapheme
+// clusters, as a text layout places its caret: a letter with its combining
+// marks, an emoji with its modifier or its joined sequence, a flag's pair of
+// regional indicators are each one step. A word is a run of letters,
+// digits, marks and '_', and a run of other visible characters counts as a
+// word too, as Ctrl+Left and Ctrl+Right in a text field treat it.
 qsizetype NextCursorPosition(QStringView text, qsizetype pos);
 qsizetype PreviousCursorPosition(QStringView text, qsizetype pos);
-// Backspace removes one character: a whole surrogate pair, or one mark.
+// Whether a piece of a line laid out on its own may end at pos, in a
+// stretch of the line around it that holds LongCluster units before pos or
+// starts the line: at a cluster's edge, or inside a cluster of LongCluster
+// units or more (a run of marks) anywhere but inside a surrogate pair.
+constexpr qsizetype LongCluster = 32;
+bool CanEndPiece(QStringView around, qsizetype pos);
+// Backspace removes one code point (a whole surrogate pair), as a text
+// field does: a mark off its letter, the last emoji off a joined sequence.
 qsizetype PreviousCharacter(QStringView text, qsizetype pos);
 // The start of the next word after pos (past the spaces), or the end.
 qsizetype NextWordStart(QStringView text, qsizetype pos);

@@ -6,11 +6,13 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include "text/TextModel.h"
@@ -80,6 +82,34 @@ QString Mark(const TextModel& model, TextPoint caret, TextPoint anchor)
     return text + model.text(second, model.end());
 }
 
+// Keys in QKeySequence's portable text, one at a time; "type:" types the
+// text after it.
+void Press(QWidget* widget, const QStringList& keys)
+{
+    for (const QString& k : keys) {
+        if (k.startsWith(QLatin1String("type:"))) {
+            // QTest spells out ASCII only; other letters come as a layout types them.
+            for (const QChar c : k.mid(5)) {
+                if (c.unicode() < 0x80)
+                    QTest::keyClick(widget, c.toLatin1());
+                else
+                    QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            }
+            continue;
+        }
+        const QKeyCombination combination = QKeySequence::fromString(k, QKeySequence::PortableText)[0];
+        QTest::keyClick(widget, combination.key(), combination.keyboardModifiers());
+    }
+}
+
+// A text with the caret and the anchor marked at offsets.
+QString MarkOffsets(QString text, qsizetype caret, qsizetype anchor)
+{
+    if (caret != anchor)
+        text.insert(std::max(caret, anchor), caret > anchor ? Caret : Anchor);
+    return text.insert(std::min(caret, anchor), caret <= anchor ? Caret : Anchor);
+}
+
 // A model and a view over it, shown with the focus.
 struct Field {
     TextModel model;
@@ -106,25 +136,7 @@ struct Field {
 
     QString marked() const { return Mark(model, view.cursorPosition(), view.anchorPosition()); }
 
-    // Keys in QKeySequence's portable text, one at a time; "type:" types
-    // the text after it.
-    void press(const QStringList& keys)
-    {
-        for (const QString& k : keys) {
-            if (k.startsWith(QLatin1String("type:"))) {
-                // QTest spells out ASCII only; other letters come as a layout types them.
-                for (const QChar c : k.mid(5)) {
-                    if (c.unicode() < 0x80)
-                        QTest::keyClick(&view, c.toLatin1());
-                    else
-                        QTest::sendKeyEvent(QTest::Click, &view, Qt::Key_unknown, QString(c), Qt::NoModifier);
-                }
-                continue;
-            }
-            const QKeyCombination combination = QKeySequence::fromString(k, QKeySequence::PortableText)[0];
-            QTest::keyClick(&view, combination.key(), combination.keyboardModifiers());
-        }
-    }
+    void press(const QStringList& keys) { Press(&view, keys); }
 
     QPoint at(TextPoint p) { return view.cursorRect(p).center() + QPoint(1, 0); }
 };
@@ -139,6 +151,42 @@ QString LongLine(qsizetype length)
         line += words[i % 6];
     line.truncate(length);
     return line;
+}
+
+// A QPlainTextEdit with a text and a selection given as in a Field, which
+// the field is to follow key by key.
+struct PlainEdit {
+    QPlainTextEdit edit;
+
+    explicit PlainEdit(const QString& marked)
+    {
+        const Marked m = Unmark(marked);
+        TextModel model;
+        model.setText(m.text);
+        edit.setPlainText(m.text);
+        QTextCursor cursor = edit.textCursor();
+        cursor.setPosition(int(model.offsetOf(m.anchor)));
+        cursor.setPosition(int(model.offsetOf(m.caret)), QTextCursor::KeepAnchor);
+        edit.setTextCursor(cursor);
+        edit.show();
+    }
+
+    QString marked() const
+    {
+        return MarkOffsets(edit.toPlainText(), edit.textCursor().position(), edit.textCursor().anchor());
+    }
+};
+
+// The texts that undoing brings back one after the other, each once.
+QStringList UndoneTexts(QWidget* widget, const std::function<bool()>& canUndo, const std::function<QString()>& text)
+{
+    QStringList texts;
+    while (canUndo()) {
+        Press(widget, {"Ctrl+Z"});
+        if (texts.isEmpty() || texts.last() != text())
+            texts << text();
+    }
+    return texts;
 }
 
 // A copy and paste that keeps a log of the texts it took in.
@@ -178,6 +226,8 @@ private slots:
 
     void keysEditTheModel_data();
     void keysEditTheModel();
+    void keysDoAsAPlainTextEditDoes_data();
+    void keysDoAsAPlainTextEditDoes();
     void undoAndRedoKeys();
     void pageKeysMoveByWhatIsShown();
     void clipboardKeysKeepLineBreaks();
@@ -188,6 +238,7 @@ private slots:
     void pointsAndRectanglesAgree();
     void charactersInsideALineAreAllShown_data();
     void charactersInsideALineAreAllShown();
+    void longLineKeepsClustersWhole();
     void longLineScrollsAndTakesKeys();
     void horizontalRangeCoversLinesNotYetShown();
     void signalsFollowEdits();
@@ -280,6 +331,9 @@ void TextViewTest::characters_data()
     QTest::newRow("before a surrogate pair") << "a😀b" << 1 << 3 << 0 << 0;
     QTest::newRow("a combining mark goes with its letter, Backspace takes it alone")
         << u"е\u0301x"_s << 2 << 3 << 0 << 1;
+    QTest::newRow("a family joined by ZWJ is one step, Backspace takes its last emoji")
+        << u"a👨‍👩‍👧b"_s << 9 << 10 << 1 << 7;
+    QTest::newRow("flags pair their regional indicators") << u"🇷🇺🇺🇦🇷🇺"_s << 4 << 8 << 0 << 2;
     QTest::newRow("at the ends") << "ab" << 2 << 2 << 1 << 1;
     QTest::newRow("at the start") << "ab" << 0 << 1 << 0 << 0;
 }
@@ -449,6 +503,47 @@ void TextViewTest::keysEditTheModel()
     Field field(before);
     field.press(keys);
     QCOMPARE(field.marked(), after);
+}
+
+void TextViewTest::keysDoAsAPlainTextEditDoes_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QStringList>("keys");
+    const QStringList rightAndBack{"Right", "Right", "Right", "Right", "Left", "Left", "Left", "Left"};
+    QTest::newRow("an emoji with its skin tone") << u"|a👍🏽b"_s << rightAndBack;
+    QTest::newRow("a flag") << u"|a🇷🇺b"_s << rightAndBack;
+    QTest::newRow("two flags") << u"|🇷🇺🇺🇦"_s << rightAndBack;
+    QTest::newRow("a family joined by ZWJ") << u"|a👨‍👩‍👧b"_s << rightAndBack;
+    QTest::newRow("й written with a breve") << u"|би\u0306т"_s << rightAndBack;
+    QTest::newRow("a stress mark") << u"|мука\u0301"_s << QStringList{"End", "Left", "Left", "Shift+Right"};
+    QTest::newRow("a mark at the start of a line") << u"x\n|\u0301ab"_s << QStringList{"Right", "Left", "Left"};
+    QTest::newRow("Delete takes the whole family") << u"a|👨‍👩‍👧b"_s << QStringList{"Del"};
+    QTest::newRow("Delete takes a letter with its marks") << u"|и\u0306\u0301б"_s << QStringList{"Del"};
+    QTest::newRow("Delete takes a flag") << u"|🇷🇺🇺🇦"_s << QStringList{"Del", "Del"};
+    QTest::newRow("Backspace takes a family apart") << u"a👨‍👩‍👧|b"_s
+                                                     << QStringList{"Backspace", "Backspace", "Backspace"};
+    QTest::newRow("Backspace takes a mark off its letter") << u"би\u0306|т"_s << QStringList{"Backspace"};
+    QTest::newRow("Backspace takes the skin tone off") << u"a👍🏽|"_s << QStringList{"Backspace"};
+    QTest::newRow("Shift+Left selects a whole cluster") << u"🇷🇺👍🏽|"_s << QStringList{"Shift+Left", "Shift+Left"};
+}
+
+// The same keys in a QPlainTextEdit give the same text and selection after
+// each key, and undoing afterwards brings back the same texts in turn.
+void TextViewTest::keysDoAsAPlainTextEditDoes()
+{
+    QFETCH(QString, before);
+    QFETCH(QStringList, keys);
+    Field field(before);
+    PlainEdit plain(before);
+    for (const QString& key : keys) {
+        Press(&plain.edit, {key});
+        field.press({key});
+        QVERIFY2(field.marked() == plain.marked(), qPrintable(key + ": " + field.marked() + " for " + plain.marked()));
+    }
+    QTextDocument* document = plain.edit.document();
+    QCOMPARE(UndoneTexts(&field.view, [&] { return field.model.canUndo(); }, [&] { return field.model.text(); }),
+             UndoneTexts(&plain.edit, [&] { return document->isUndoAvailable(); },
+                         [&] { return plain.edit.toPlainText(); }));
 }
 
 void TextViewTest::undoAndRedoKeys()
@@ -630,6 +725,34 @@ void TextViewTest::charactersInsideALineAreAllShown()
     QVERIFY(field.view.cursorRect().x() > field.view.cursorRect({0, 2 + text.size() - 2}).x());
     field.press({"Shift+Home", "Ctrl+C"});
     QCOMPARE(QGuiApplication::clipboard()->text(), "cdab" + inside + "x");
+}
+
+// A chunk of a long line does not end inside a cluster, so that a click
+// there puts the caret at one of its edges as anywhere else; a run of marks
+// too long to look across is cut where the chunk is long enough.
+void TextViewTest::longLineKeepsClustersWhole()
+{
+    const QString family = u"👨‍👩‍👧"_s;
+    const qsizetype at = LineXIndex::ChunkLength - 4;
+    Field field(LongLine(at) + family + LongLine(5000));
+    field.view.setCursorPosition({0, at + family.size()});
+    field.view.ensureCursorVisible();
+    const int y = field.view.cursorRect().center().y();
+    const int from = field.view.cursorRect({0, at}).x();
+    const int to = field.view.cursorRect({0, at + family.size()}).x();
+    QVERIFY(to > from);
+    for (int x = from; x <= to; ++x) {
+        const qsizetype column = field.view.pointAt({x, y}).column;
+        QVERIFY2(column == at || column == at + family.size(), qPrintable(QString::number(column)));
+    }
+
+    QVERIFY(!CanEndPiece(family, 3));
+    const QString marks = "a" + QString(3 * LongCluster, QChar(0x301));
+    QVERIFY(!CanEndPiece(marks, LongCluster - 1));
+    QVERIFY(CanEndPiece(QStringView(marks).mid(LongCluster), LongCluster));
+    Field flood(QString(4, QChar(u'a')) + QString(3 * LineXIndex::ChunkLength, QChar(0x301)));
+    flood.press({"End", "Left", "type:x"});
+    QCOMPARE(flood.view.cursorPosition(), (TextPoint{0, 4}));
 }
 
 void TextViewTest::longLineScrollsAndTakesKeys()
