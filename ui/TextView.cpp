@@ -672,12 +672,38 @@ void TextView::insertPlainText(QStringView text, EditKind kind)
         replace(selectionStart(), selectionEnd(), text, kind);
 }
 
+void TextView::typeText(QStringView text)
+{
+    if (!model_)
+        return;
+    continueTyping(ContainsBreak(text) ? TypingRun::Break : TypingRun::Inserting);
+    replace(selectionStart(), selectionEnd(), text, EditKind::Typing);
+    if (typing_ == TypingRun::Break)
+        model_->closeTyping();
+}
+
 void TextView::removeSelectionOr(TextPoint from, TextPoint to, EditKind kind)
 {
-    if (hasSelection())
+    if (hasSelection()) {
         replace(selectionStart(), selectionEnd(), {}, EditKind::Step);
-    else if (from != to)
+    } else if (from != to && kind == EditKind::Typing) {
+        continueTyping(from.line == to.line ? TypingRun::Removing : TypingRun::Break);
         replace(from, to, {}, kind);
+        if (typing_ == TypingRun::Break)
+            model_->closeTyping();
+    } else if (from != to) {
+        replace(from, to, {}, kind);
+    }
+}
+
+// Typing goes on as one undo step while it stays one kind of edit within a
+// line, as a QPlainTextEdit undoes it: text typed, or characters taken by
+// Backspace and Delete; a line break typed or taken is a step of its own.
+void TextView::continueTyping(TypingRun run)
+{
+    if (run != typing_ || run == TypingRun::Break)
+        model_->closeTyping();
+    typing_ = run;
 }
 
 void TextView::undo()
@@ -894,7 +920,7 @@ void TextView::perform(EditAction action)
     case EditAction::DeletePreviousChar: removeSelectionOr(stepBack(cursor_, PreviousCharacter), cursor_, EditKind::Typing); break;
     case EditAction::DeleteEndOfWord: removeSelectionOr(cursor_, nextWord(cursor_), EditKind::Step); break;
     case EditAction::DeleteStartOfWord: removeSelectionOr(previousWord(cursor_), cursor_, EditKind::Step); break;
-    case EditAction::NewLine: insertPlainText(u"\n", EditKind::Typing); break;
+    case EditAction::NewLine: typeText(u"\n"); break;
     case EditAction::Undo: undo(); break;
     case EditAction::Redo: redo(); break;
     case EditAction::Cut: cut(); break;
@@ -928,7 +954,7 @@ void TextView::keyPressEvent(QKeyEvent* event)
         perform(action);
         event->accept();
     } else if (IsTypedText(*event)) {
-        insertPlainText(event->text(), EditKind::Typing);
+        typeText(event->text());
         event->accept();
     } else {
         event->ignore();
@@ -1073,6 +1099,7 @@ void TextView::inputMethodEvent(QInputMethodEvent* event)
             to.column = std::clamp<qsizetype>(from.column + event->replacementLength(), 0,
                                               model_->lineLength(cursor_.line));
         }
+        continueTyping(ContainsBreak(event->commitString()) ? TypingRun::Break : TypingRun::Inserting);
         replace(from, to, event->commitString(), EditKind::Typing);
     }
     preedit_ = event->preeditString();

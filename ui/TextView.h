@@ -98,6 +98,9 @@ protected:
     virtual QMimeData* createMimeDataFromSelection() const;
     virtual bool canInsertFromMimeData(const QMimeData* source) const;
     virtual void insertFromMimeData(const QMimeData* source);
+    // Types text at the caret in place of the selection, going on with the
+    // typing step where the user goes on typing.
+    void typeText(QStringView text);
 
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -166,6 +169,8 @@ private:
     void replace(TextPoint from, TextPoint to, QStringView text, EditKind kind);
     void afterHistoryStep(TextPoint end);
     void removeSelectionOr(TextPoint from, TextPoint to, EditKind kind);
+    enum class TypingRun { Inserting, Removing, Break };
+    void continueTyping(TypingRun run);
     void restartBlink();
     void updatePrimarySelection();
     void insertFromClipboardSelection();
@@ -213,6 +218,7 @@ private:
     };
     std::optional<LineEdit> lineEdit_;
     int editing_ = 0; // edits of the text under way, which move the caret themselves
+    TypingRun typing_ = TypingRun::Inserting; // the kind of the last typing edit
 };
 
 } // namespace Glyphmill

@@ -525,6 +525,21 @@ void TextViewTest::keysDoAsAPlainTextEditDoes_data()
     QTest::newRow("Backspace takes a mark off its letter") << u"би\u0306|т"_s << QStringList{"Backspace"};
     QTest::newRow("Backspace takes the skin tone off") << u"a👍🏽|"_s << QStringList{"Backspace"};
     QTest::newRow("Shift+Left selects a whole cluster") << u"🇷🇺👍🏽|"_s << QStringList{"Shift+Left", "Shift+Left"};
+    QTest::newRow("typing is undone a line and a break at a time")
+        << u"|"_s << QStringList{"type:один два", "Return", "type:три"};
+    QTest::newRow("two breaks typed") << u"ab|"_s << QStringList{"Return", "type:x", "Return", "Return", "type:y"};
+    QTest::newRow("typing, then Backspace, then typing")
+        << u"|"_s << QStringList{"type:xyz", "Backspace", "Backspace", "type:w"};
+    QTest::newRow("Backspace and Delete take away together")
+        << u"abc|def"_s << QStringList{"Backspace", "Del", "Backspace"};
+    QTest::newRow("Backspace past the start of a line") << u"ab\ncd|"_s
+                                                        << QStringList{"Backspace", "Backspace", "Backspace", "Backspace"};
+    QTest::newRow("Delete past the end of a line") << u"|ab\ncd"_s << QStringList{"Del", "Del", "Del", "Del"};
+    QTest::newRow("typing over a selection") << u"a^bcd|ef"_s << QStringList{"type:XYZ"};
+    QTest::newRow("Backspace over a selection") << u"a^bcd|ef"_s << QStringList{"Backspace", "Backspace", "type:q"};
+    QTest::newRow("typing after the caret moved") << u"ab|"_s << QStringList{"type:XY", "Left", "type:Z"};
+    QTest::newRow("a tab typed") << u"ab|"_s << QStringList{"type:x", "Tab", "type:y"};
+    QTest::newRow("each word deleted") << u"ab cd|"_s << QStringList{"type:x", "Ctrl+Backspace", "Ctrl+Backspace"};
 }
 
 // The same keys in a QPlainTextEdit give the same text and selection after
@@ -554,8 +569,10 @@ void TextViewTest::undoAndRedoKeys()
     QCOMPARE(field.model.text(), "abxy\nz\r\ncd");
     QVERIFY(!undoAvailable.isEmpty() && undoAvailable.last().at(0).toBool());
     field.press({"Ctrl+Z"});
+    QCOMPARE(field.model.text(), "abxy\n\r\ncd");
+    field.press({"Ctrl+Z", "Ctrl+Z"});
     QCOMPARE(field.model.text(), "ab\r\ncd");
-    field.press({"Ctrl+Shift+Z"});
+    field.press({"Ctrl+Shift+Z", "Ctrl+Y", "Ctrl+Y"});
     QCOMPARE(field.model.text(), "abxy\nz\r\ncd");
     field.press({"Ctrl+Z", "Ctrl+Y"});
     QCOMPARE(field.model.text(), "abxy\nz\r\ncd");
