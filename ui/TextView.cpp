@@ -1012,7 +1012,10 @@ void TextView::mousePressEvent(QMouseEvent* event)
             && (pos - tripleClickPos_).manhattanLength() < QGuiApplication::styleHints()->startDragDistance()) {
             tripleClickTimer_.stop();
             goalX_ = -1;
-            setSelection(TextPoint{p.line, 0}, TextPoint{p.line, model_->lineLength(p.line)});
+            setSelection(TextPoint{p.line, 0}, pastLine(p.line));
+            clickedLine_ = p.line;
+            dragging_ = true;
+            dragPos_ = pos;
             return;
         }
         setCursorPosition(p, event->modifiers() & Qt::ShiftModifier);
@@ -1041,11 +1044,23 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event)
     tripleClickTimer_.start(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this);
 }
 
-// A drag that began with a double click selects whole words.
+// Past a line's break: the start of the next line, or the end of the last.
+TextPoint TextView::pastLine(qsizetype line) const
+{
+    return line + 1 < lineCount_ ? TextPoint{line + 1, 0} : TextPoint{line, model_->lineLength(line)};
+}
+
+// A drag that began with a double click selects whole words, one that
+// began with a triple click whole lines with their breaks.
 void TextView::dragTo(QPoint viewportPos)
 {
     const TextPoint p = pointAt(viewportPos);
-    if (!clickedWord_) {
+    if (clickedLine_) {
+        if (p.line < *clickedLine_)
+            setSelection(pastLine(*clickedLine_), TextPoint{p.line, 0});
+        else
+            setSelection(TextPoint{*clickedLine_, 0}, pastLine(p.line));
+    } else if (!clickedWord_) {
         setCursorPosition(p, true);
     } else {
         const auto [from, to] = wordAround(p);
@@ -1075,6 +1090,7 @@ void TextView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton) {
         dragging_ = false;
         clickedWord_.reset();
+        clickedLine_.reset();
         scrollTimer_.stop();
         updatePrimarySelection();
     }

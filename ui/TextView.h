@@ -175,6 +175,7 @@ private:
     void updatePrimarySelection();
     void insertFromClipboardSelection();
     void dragTo(QPoint viewportPos);
+    TextPoint pastLine(qsizetype line) const;
 
     // Accessibility: what clients are told after a change of this view.
     void tellCursorMoved() const;
@@ -197,6 +198,7 @@ private:
     QPoint dragPos_;
     bool dragging_ = false;
     std::optional<std::pair<TextPoint, TextPoint>> clickedWord_; // while a double click drags
+    std::optional<qsizetype> clickedLine_;                         // while a triple click drags
     QBasicTimer tripleClickTimer_;
     QPoint tripleClickPos_;
 

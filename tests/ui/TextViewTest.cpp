@@ -233,6 +233,7 @@ private slots:
     void clipboardKeysKeepLineBreaks();
     void pasteGoesThroughTheHooks();
     void mouseClicksAndDrags();
+    void tripleClickSelectsLines();
     void dragPastTheEdgeScrolls();
     void pointsAndRectanglesAgree_data();
     void pointsAndRectanglesAgree();
@@ -646,7 +647,7 @@ void TextViewTest::mouseClicksAndDrags()
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, field.at({0, 5}));
     QCOMPARE(field.marked(), "foo ^bar| baz\nsecond line");
     QTest::mouseClick(viewport, Qt::LeftButton, {}, field.at({0, 5}));
-    QCOMPARE(field.marked(), "^foo bar baz|\nsecond line");
+    QCOMPARE(field.marked(), "^foo bar baz\n|second line");
 
     // A double click held down and dragged selects whole words.
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 10);
@@ -656,6 +657,44 @@ void TextViewTest::mouseClicksAndDrags()
     QTest::mouseMove(viewport, field.at({0, 1}));
     QCOMPARE(field.marked(), "|foo bar^ baz\nsecond line");
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, field.at({0, 1}));
+}
+
+// A third press soon after a double click, where it was, selects the line
+// with its break, and dragging on selects whole lines, as in a
+// QPlainTextEdit.
+void TextViewTest::tripleClickSelectsLines()
+{
+    Field field("one two\nthree four\nfive six\nseven");
+    QWidget* viewport = field.view.viewport();
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, field.at({1, 3}));
+    QTest::mousePress(viewport, Qt::LeftButton, {}, field.at({1, 3}));
+    QCOMPARE(field.marked(), "one two\n^three four\n|five six\nseven");
+    QTest::mouseMove(viewport, field.at({2, 1}));
+    QCOMPARE(field.marked(), "one two\n^three four\nfive six\n|seven");
+    QTest::mouseMove(viewport, field.at({0, 2}));
+    QCOMPARE(field.marked(), "|one two\nthree four\n^five six\nseven");
+    QTest::mouseMove(viewport, field.at({3, 2}));
+    QCOMPARE(field.marked(), "one two\n^three four\nfive six\nseven|");
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, field.at({3, 2}));
+    QTest::mouseMove(viewport, field.at({0, 2}));
+    QCOMPARE(field.marked(), "one two\n^three four\nfive six\nseven|");
+
+    // The last line has no break to take.
+    QTest::qWait(interval + 10);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, field.at({3, 2}));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, field.at({3, 2}));
+    QCOMPARE(field.marked(), "one two\nthree four\nfive six\n^seven|");
+
+    // A third press elsewhere, or too late, is a click.
+    QTest::qWait(interval + 10);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, field.at({1, 3}));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, field.at({0, 6}));
+    QCOMPARE(field.marked(), "one tw|o\nthree four\nfive six\nseven");
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, field.at({1, 3}));
+    QTest::qWait(interval + 10);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, field.at({1, 3}));
+    QCOMPARE(field.marked(), "one two\nthr|ee four\nfive six\nseven");
 }
 
 void TextViewTest::dragPastTheEdgeScrolls()
