@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -78,6 +79,7 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setBackgroundRole(QPalette::Base);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAcceptDrops(true);
     resetLayout();
 }
 
@@ -440,6 +442,8 @@ void TextView::paintEvent(QPaintEvent* event)
         piece.layout->drawCursor(&p, QPointF(left + piece.x, Margin + qreal(cursor_.line - lines.first) * lineHeight_),
                                  at, std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this)));
     }
+    if (dropCaret_ && lines.contains(dropCaret_->line))
+        p.fillRect(cursorRect(*dropCaret_), pal.text());
     trimCache();
     // Lines laid out for the first time may be wider than any seen before.
     if (contentWidth() != widthBefore)
@@ -1018,6 +1022,12 @@ void TextView::mousePressEvent(QMouseEvent* event)
             dragPos_ = pos;
             return;
         }
+        // A press on the selection may begin dragging it away.
+        if (!(event->modifiers() & Qt::ShiftModifier) && hasSelection() && selectionStart() <= p
+            && p <= selectionEnd()) {
+            pressedOnSelection_ = pos;
+            return;
+        }
         setCursorPosition(p, event->modifiers() & Qt::ShiftModifier);
         dragging_ = true;
         dragPos_ = pos;
@@ -1075,6 +1085,14 @@ void TextView::dragTo(QPoint viewportPos)
 
 void TextView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (model_ && pressedOnSelection_ && (event->buttons() & Qt::LeftButton)) {
+        if ((event->position().toPoint() - *pressedOnSelection_).manhattanLength()
+            >= QGuiApplication::styleHints()->startDragDistance()) {
+            pressedOnSelection_.reset();
+            startDrag();
+        }
+        return;
+    }
     if (!model_ || !dragging_ || !(event->buttons() & Qt::LeftButton))
         return;
     dragPos_ = event->position().toPoint();
@@ -1088,12 +1106,106 @@ void TextView::mouseMoveEvent(QMouseEvent* event)
 void TextView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
+        // A click on the selection that dragged nothing puts the caret there.
+        if (model_ && pressedOnSelection_)
+            setCursorPosition(pointAt(event->position().toPoint()));
+        pressedOnSelection_.reset();
         dragging_ = false;
         clickedWord_.reset();
         clickedLine_.reset();
         scrollTimer_.stop();
         updatePrimarySelection();
     }
+}
+
+// --- Drag and drop --------------------------------------------------------
+
+void TextView::startDrag()
+{
+    auto* drag = new QDrag(this);
+    drag->setMimeData(createMimeDataFromSelection());
+    dragged_ = DraggedText{selectionStart(), selectionEnd(), false};
+    const Qt::DropAction action = runDrag(*drag, Qt::CopyAction | Qt::MoveAction);
+    // Moved into another program: the text goes from here.
+    if (model_ && action == Qt::MoveAction && !dragged_->droppedHere)
+        replace(dragged_->from, dragged_->to, {}, EditKind::Step);
+    dragged_.reset();
+    drag->deleteLater();
+}
+
+Qt::DropAction TextView::runDrag(QDrag& drag, Qt::DropActions actions)
+{
+    return drag.exec(actions, Qt::MoveAction);
+}
+
+void TextView::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+}
+
+void TextView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!model_ || !canInsertFromMimeData(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    const TextPoint at = pointAt(event->position().toPoint());
+    if (at != dropCaret_) {
+        dropCaret_ = at;
+        viewport()->update();
+    }
+    event->acceptProposedAction();
+}
+
+void TextView::dragLeaveEvent(QDragLeaveEvent*)
+{
+    dropCaret_.reset();
+    viewport()->update();
+}
+
+// Text dropped from elsewhere goes in where it is dropped, as a paste
+// does; this view's own selection dropped elsewhere in it moves there, or,
+// with Ctrl held, is copied there. Each drop is one undo step.
+void TextView::dropEvent(QDropEvent* event)
+{
+    dropCaret_.reset();
+    viewport()->update();
+    if (!model_ || !canInsertFromMimeData(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    const TextPoint at = pointAt(event->position().toPoint());
+    if (dragged_)
+        dragged_->droppedHere = true;
+    if (dragged_ && event->dropAction() == Qt::MoveAction) {
+        moveText(dragged_->from, dragged_->to, at);
+    } else {
+        setCursorPosition(at);
+        insertFromMimeData(event->mimeData());
+    }
+    event->accept();
+}
+
+// The stretch between the moved text and where it goes is replaced by
+// itself in the new order: one edit, and the caret after the moved text.
+// Dropped onto itself, the text stays where it is.
+void TextView::moveText(TextPoint from, TextPoint to, TextPoint at)
+{
+    from = model_->clamp(from);
+    to = model_->clamp(to);
+    if (from <= at && at <= to)
+        return;
+    const qsizetype length = model_->offsetOf(to) - model_->offsetOf(from);
+    const QString moved = model_->text(from, to);
+    qsizetype movedTo = 0;
+    if (at < from) {
+        movedTo = model_->offsetOf(at);
+        replace(at, to, moved + model_->text(at, from), EditKind::Step);
+    } else {
+        movedTo = model_->offsetOf(from) + model_->offsetOf(at) - model_->offsetOf(to);
+        replace(from, at, model_->text(to, at) + moved, EditKind::Step);
+    }
+    setCursorPosition(model_->pointAt(movedTo + length));
 }
 
 // --- Input methods --------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "text/TextModel.h"
 #include "ui/TextViewParts.h"
 
+class QDrag;
 class QMimeData;
 
 namespace Glyphmill {
@@ -102,6 +103,10 @@ protected:
     // typing step where the user goes on typing.
     void typeText(QStringView text);
 
+    // Runs the drag of the selection away from the view, as the platform
+    // runs a drag, and returns what became of it.
+    virtual Qt::DropAction runDrag(QDrag& drag, Qt::DropActions actions);
+
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -111,6 +116,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
@@ -175,6 +184,8 @@ private:
     void updatePrimarySelection();
     void insertFromClipboardSelection();
     void dragTo(QPoint viewportPos);
+    void startDrag();
+    void moveText(TextPoint from, TextPoint to, TextPoint at);
     TextPoint pastLine(qsizetype line) const;
 
     // Accessibility: what clients are told after a change of this view.
@@ -199,6 +210,15 @@ private:
     bool dragging_ = false;
     std::optional<std::pair<TextPoint, TextPoint>> clickedWord_; // while a double click drags
     std::optional<qsizetype> clickedLine_;                         // while a triple click drags
+    std::optional<QPoint> pressedOnSelection_; // a press that may drag the selection away
+    // The selection while it is dragged, and whether it was dropped here.
+    struct DraggedText {
+        TextPoint from;
+        TextPoint to;
+        bool droppedHere;
+    };
+    std::optional<DraggedText> dragged_;
+    std::optional<TextPoint> dropCaret_; // where a drag over the view would drop
     QBasicTimer tripleClickTimer_;
     QPoint tripleClickPos_;
 

@@ -4,6 +4,7 @@
 // caret checked afterwards.
 #include <QAccessible>
 #include <QClipboard>
+#include <QDrag>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -25,6 +26,7 @@ using namespace Qt::StringLiterals;
 Q_DECLARE_METATYPE(Glyphmill::EditAction)
 Q_DECLARE_METATYPE(Glyphmill::LineRange)
 Q_DECLARE_METATYPE(Glyphmill::TextPoint)
+Q_DECLARE_METATYPE(Qt::DropAction)
 
 namespace Glyphmill {
 char* toString(const TextPoint& p)
@@ -111,11 +113,12 @@ QString MarkOffsets(QString text, qsizetype caret, qsizetype anchor)
 }
 
 // A model and a view over it, shown with the focus.
-struct Field {
+template <typename View = TextView>
+struct FieldOf {
     TextModel model;
-    TextView view;
+    View view;
 
-    explicit Field(const QString& marked = {}, QSize size = {300, 200})
+    explicit FieldOf(const QString& marked = {}, QSize size = {300, 200})
     {
         view.setModel(&model);
         view.resize(size);
@@ -140,6 +143,7 @@ struct Field {
 
     QPoint at(TextPoint p) { return view.cursorRect(p).center() + QPoint(1, 0); }
 };
+using Field = FieldOf<>;
 
 QString LongLine(qsizetype length)
 {
@@ -189,6 +193,34 @@ QStringList UndoneTexts(QWidget* widget, const std::function<bool()>& canUndo, c
     return texts;
 }
 
+// A drag of the view's selection that drops where the test says, as the
+// platform delivers a drop while the drag runs.
+class DraggingView final : public TextView {
+public:
+    std::function<Qt::DropAction(const QMimeData*)> drop;
+
+protected:
+    Qt::DropAction runDrag(QDrag& drag, Qt::DropActions) override { return drop(drag.mimeData()); }
+};
+
+// Drags data over target and drops it at a point, with the action the
+// platform picked; returns the action the drop took, or IgnoreAction.
+Qt::DropAction Drop(QWidget* target, QPoint at, const QMimeData* data, Qt::DropAction action)
+{
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    const Qt::KeyboardModifiers modifiers = action == Qt::CopyAction ? Qt::ControlModifier : Qt::NoModifier;
+    QDragEnterEvent enter(at, actions, data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return Qt::IgnoreAction;
+    QDragMoveEvent move(at, actions, data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, actions, data, Qt::LeftButton, modifiers);
+    drop.setDropAction(action);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+
 // A copy and paste that keeps a log of the texts it took in.
 class LoggingView final : public TextView {
 public:
@@ -235,6 +267,9 @@ private slots:
     void mouseClicksAndDrags();
     void tripleClickSelectsLines();
     void dragPastTheEdgeScrolls();
+    void selectionDraggedAndDropped_data();
+    void selectionDraggedAndDropped();
+    void textDroppedFromElsewhereGoesIn();
     void pointsAndRectanglesAgree_data();
     void pointsAndRectanglesAgree();
     void charactersInsideALineAreAllShown_data();
@@ -638,6 +673,11 @@ void TextViewTest::mouseClicksAndDrags()
     QCOMPARE(field.view.cursorPosition(), (TextPoint{0, 5}));
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, field.at({1, 2}));
     QCOMPARE(field.marked(), "foo b^ar baz\nse|cond line");
+    // A click on the selection that drags nothing puts the caret there.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, field.at({0, 7}));
+    QCOMPARE(field.marked(), "foo b^ar baz\nse|cond line");
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, field.at({0, 7}));
+    QCOMPARE(field.marked(), "foo bar| baz\nsecond line");
 
     QTest::mousePress(viewport, Qt::LeftButton, {}, field.at({0, 1}));
     QTest::mouseMove(viewport, field.at({0, 9}));
@@ -717,6 +757,80 @@ void TextViewTest::dragPastTheEdgeScrolls()
     QCOMPARE(v->value(), released);
     QCOMPARE(field.view.anchorPosition(), (TextPoint{0, 2}));
     QVERIFY(field.view.visibleLines().contains(field.view.cursorPosition().line));
+}
+
+void TextViewTest::selectionDraggedAndDropped_data()
+{
+    QTest::addColumn<QString>("before");
+    // Where the drag drops in the view; none when it goes elsewhere.
+    QTest::addColumn<std::optional<TextPoint>>("dropAt");
+    QTest::addColumn<Qt::DropAction>("action");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("moved on") << "a^bc|def ghi" << std::optional(TextPoint{0, 7}) << Qt::MoveAction
+                              << "adef bc|ghi";
+    QTest::newRow("moved back") << "abc def ^gh|i" << std::optional(TextPoint{0, 1}) << Qt::MoveAction
+                                << "agh|bc def i";
+    QTest::newRow("moved across lines, every break kept")
+        << "a^b\r\nc|d\ne" << std::optional(TextPoint{2, 1}) << Qt::MoveAction << "ad\neb\r\nc|";
+    QTest::newRow("copied with Ctrl") << "a^bc|d" << std::optional(TextPoint{0, 4}) << Qt::CopyAction << "abcdbc|";
+    QTest::newRow("dropped onto itself") << "a^bcd|e" << std::optional(TextPoint{0, 2}) << Qt::MoveAction
+                                         << "a^bcd|e";
+    QTest::newRow("moved into another program") << "a|bcd^e" << std::optional<TextPoint>() << Qt::MoveAction
+                                                << "a|e";
+    QTest::newRow("copied into another program") << "a^bcd|e" << std::optional<TextPoint>() << Qt::CopyAction
+                                                 << "a^bcd|e";
+    QTest::newRow("dropped nowhere") << "a^bcd|e" << std::optional<TextPoint>() << Qt::IgnoreAction
+                                     << "a^bcd|e";
+}
+
+// A press on the selection and a move past the drag distance drag it; the
+// drop is one edit, undone in one step.
+void TextViewTest::selectionDraggedAndDropped()
+{
+    QFETCH(QString, before);
+    QFETCH(std::optional<TextPoint>, dropAt);
+    QFETCH(Qt::DropAction, action);
+    QFETCH(QString, after);
+    FieldOf<DraggingView> field(before);
+    QStringList dragged;
+    field.view.drop = [&](const QMimeData* data) {
+        dragged << data->text();
+        return dropAt ? Drop(field.view.viewport(), field.at(*dropAt), data, action) : action;
+    };
+    const QString selected = field.view.selectedText();
+    QSignalSpy changed(&field.view, &TextView::textChanged);
+    QWidget* viewport = field.view.viewport();
+    const QPoint from = field.at(field.view.selectionStart());
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewport, from + QPoint(1, 0));
+    QVERIFY(dragged.isEmpty());
+    QTest::mouseMove(viewport, from + QPoint(QGuiApplication::styleHints()->startDragDistance() + 1, 0));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from);
+    QCOMPARE(dragged, QStringList{selected});
+    QCOMPARE(field.marked(), after);
+    const bool edited = Unmark(after).text != Unmark(before).text;
+    QCOMPARE(changed.size(), edited ? 1 : 0);
+    if (edited) {
+        field.press({"Ctrl+Z"});
+        QCOMPARE(field.model.text(), Unmark(before).text);
+    }
+}
+
+void TextViewTest::textDroppedFromElsewhereGoesIn()
+{
+    Field field("ab\ncd|");
+    QSignalSpy changed(&field.view, &TextView::textChanged);
+    QMimeData text;
+    text.setText(QStringLiteral("X\r\nY"));
+    QCOMPARE(Drop(field.view.viewport(), field.at({0, 1}), &text, Qt::CopyAction), Qt::CopyAction);
+    QCOMPARE(field.marked(), "aX\r\nY|b\ncd");
+    QCOMPARE(changed.size(), 1);
+    field.press({"Ctrl+Z"});
+    QCOMPARE(field.model.text(), "ab\ncd");
+    QMimeData picture;
+    picture.setImageData(QImage(2, 2, QImage::Format_RGB32));
+    QCOMPARE(Drop(field.view.viewport(), field.at({0, 1}), &picture, Qt::CopyAction), Qt::IgnoreAction);
+    QCOMPARE(field.model.text(), "ab\ncd");
 }
 
 void TextViewTest::pointsAndRectanglesAgree_data()
