@@ -205,6 +205,22 @@ TextView::CachedLine& TextView::cachedLine(qsizetype line) const
     return c;
 }
 
+// A line's direction is that of its first strong character, looked for a
+// stretch at a time; a line without one goes the view's way.
+Qt::LayoutDirection TextView::lineDirection(qsizetype line) const
+{
+    CachedLine& c = cachedLine(line);
+    if (!c.direction) {
+        constexpr qsizetype Stretch = 4096;
+        const qsizetype length = model_->lineLength(line);
+        for (qsizetype from = 0; !c.direction && from < length; from += Stretch)
+            c.direction = FirstStrongDirection(slice(line, from, from + Stretch + 1));
+        if (!c.direction)
+            c.direction = layoutDirection();
+    }
+    return *c.direction;
+}
+
 LineXIndex::CanSplit TextView::canSplit(qsizetype line) const
 {
     return [this, line](qsizetype column) {
@@ -223,6 +239,7 @@ std::unique_ptr<QTextLayout> TextView::layOut(qsizetype line, qsizetype from, qs
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(TabStop);
+    option.setTextDirection(lineDirection(line));
     layout->setTextOption(option);
     layout->setCacheEnabled(true);
     // Formats count the input method's text where it stands.
@@ -520,6 +537,7 @@ void TextView::onLinesChanged(qsizetype first, qsizetype removed, qsizetype adde
             if (!lineEdit_ || line != lineEdit_->line || removed != 1 || added != 1 || !c.index
                 || c.index->length() - lineEdit_->removed + lineEdit_->inserted != model_->lineLength(line))
                 return false;
+            c.direction.reset();
             const qsizetype chunks = c.index->chunkCount();
             const qsizetype k = c.index->edit(lineEdit_->column, lineEdit_->removed, lineEdit_->inserted, canSplit(line));
             // While the chunks stay the same ones, only those the edit touched
@@ -904,6 +922,7 @@ void TextView::perform(EditAction action)
     if (!vertical)
         goalX_ = -1;
     if (IsMove(action) || IsSelect(action)) {
+        action = InDirection(action, lineDirection(cursor_.line));
         const qreal goal = goalX_;
         TextPoint to = moved(MoveOf(action));
         // Left and Right without Shift leave a selection at its start or end.

@@ -139,6 +139,7 @@ private:
     struct CachedLine {
         std::unique_ptr<LineXIndex> index; // long lines only
         std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> layouts; // by chunk; 0 for a short line
+        std::optional<Qt::LayoutDirection> direction;                         // once looked for
     };
     // Past this many characters a line is laid out in chunks.
     static constexpr qsizetype LongLine = 4096;
@@ -153,6 +154,7 @@ private:
 
     CachedLine& cachedLine(qsizetype line) const;
     LineXIndex::CanSplit canSplit(qsizetype line) const;
+    Qt::LayoutDirection lineDirection(qsizetype line) const;
     std::unique_ptr<QTextLayout> layOut(qsizetype line, qsizetype from, qsizetype to, bool withPreedit) const;
     bool hasPreeditIn(qsizetype line, qsizetype k) const;
     Piece pieceAt(qsizetype line, qsizetype k) const;

@@ -153,6 +153,57 @@ std::vector<qsizetype> ShowMarkers(QString& text)
     return columns;
 }
 
+EditAction InDirection(EditAction action, Qt::LayoutDirection lineDirection)
+{
+    if (lineDirection != Qt::RightToLeft)
+        return action;
+    switch (action) {
+    case EditAction::MoveNextChar: return EditAction::MovePreviousChar;
+    case EditAction::MovePreviousChar: return EditAction::MoveNextChar;
+    case EditAction::MoveNextWord: return EditAction::MovePreviousWord;
+    case EditAction::MovePreviousWord: return EditAction::MoveNextWord;
+    case EditAction::SelectNextChar: return EditAction::SelectPreviousChar;
+    case EditAction::SelectPreviousChar: return EditAction::SelectNextChar;
+    case EditAction::SelectNextWord: return EditAction::SelectPreviousWord;
+    case EditAction::SelectPreviousWord: return EditAction::SelectNextWord;
+    default: return action;
+    }
+}
+
+std::optional<Qt::LayoutDirection> FirstStrongDirection(QStringView text)
+{
+    int isolates = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (IsPair(text, i + 1)) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        switch (QChar::direction(c)) {
+        case QChar::DirL:
+            if (isolates == 0)
+                return Qt::LeftToRight;
+            break;
+        case QChar::DirR:
+        case QChar::DirAL:
+            if (isolates == 0)
+                return Qt::RightToLeft;
+            break;
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+            ++isolates;
+            break;
+        case QChar::DirPDI:
+            isolates = std::max(0, isolates - 1);
+            break;
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 bool IsMove(EditAction action)
 {
     return action >= EditAction::MoveNextChar && action <= EditAction::MoveEndOfText;

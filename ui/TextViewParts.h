@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,13 @@ EditAction ActionForKey(const QKeyEvent& event);
 // Whether a key types its text: printable characters, a tab, format
 // characters; not while Ctrl is held without Alt.
 bool IsTypedText(const QKeyEvent& event);
+// The keys name the moves of a left-to-right line: in a right-to-left line
+// Left and Right, with or without Ctrl and Shift, go the other way through
+// the text, as a QPlainTextEdit moves its caret.
+EditAction InDirection(EditAction action, Qt::LayoutDirection lineDirection);
+// The direction of the first strong character (the text in an isolate
+// left out), which is a line's direction; none when it has none.
+std::optional<Qt::LayoutDirection> FirstStrongDirection(QStringView text);
 // Whether an action only moves the caret (and the anchor, or not).
 bool IsMove(EditAction action);
 bool IsSelect(EditAction action);

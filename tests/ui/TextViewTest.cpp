@@ -250,6 +250,8 @@ private slots:
     void characters_data();
     void characters();
     void markersShowWhatALayoutHides();
+    void lineDirectionIsThatOfTheFirstStrongCharacter_data();
+    void lineDirectionIsThatOfTheFirstStrongCharacter();
     void visibleLines_data();
     void visibleLines();
     void xIndexMeasuresOnlyWhatItIsAsked();
@@ -394,6 +396,27 @@ void TextViewTest::markersShowWhatALayoutHides()
     QString plain = QStringLiteral("обычная строка\t");
     QVERIFY(ShowMarkers(plain).empty());
     QCOMPARE(plain, QStringLiteral("обычная строка\t"));
+}
+
+void TextViewTest::lineDirectionIsThatOfTheFirstStrongCharacter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("direction"); // -1 for none
+    QTest::newRow("Cyrillic") << u"ещё שלום"_s << int(Qt::LeftToRight);
+    QTest::newRow("Hebrew after digits") << u"12, שלום abc"_s << int(Qt::RightToLeft);
+    QTest::newRow("Arabic") << u"مرحبا"_s << int(Qt::RightToLeft);
+    QTest::newRow("an isolate left out") << u"\u2066abc\u2069 שלום"_s << int(Qt::RightToLeft);
+    QTest::newRow("after an emoji") << u"😀 ש"_s << int(Qt::RightToLeft);
+    QTest::newRow("a Gothic letter, past the BMP") << u"𐌰 ש"_s << int(Qt::LeftToRight);
+    QTest::newRow("no letters") << u"12 + 3"_s << -1;
+}
+
+void TextViewTest::lineDirectionIsThatOfTheFirstStrongCharacter()
+{
+    QFETCH(QString, text);
+    QFETCH(int, direction);
+    const std::optional<Qt::LayoutDirection> found = FirstStrongDirection(text);
+    QCOMPARE(found ? int(*found) : -1, direction);
 }
 
 void TextViewTest::visibleLines_data()
@@ -561,6 +584,14 @@ void TextViewTest::keysDoAsAPlainTextEditDoes_data()
     QTest::newRow("Backspace takes a mark off its letter") << u"би\u0306|т"_s << QStringList{"Backspace"};
     QTest::newRow("Backspace takes the skin tone off") << u"a👍🏽|"_s << QStringList{"Backspace"};
     QTest::newRow("Shift+Left selects a whole cluster") << u"🇷🇺👍🏽|"_s << QStringList{"Shift+Left", "Shift+Left"};
+    const QStringList arrows{"Left", "Left", "Right", "Ctrl+Left", "Ctrl+Right", "Shift+Left", "Right", "Left"};
+    QTest::newRow("a right-to-left line") << u"|שלום עולם abc"_s << arrows;
+    QTest::newRow("a right-to-left line after the caret") << u"שלום עולם| abc"_s << arrows;
+    QTest::newRow("Hebrew in a left-to-right line") << u"ab|c שלום עולם"_s << arrows;
+    QTest::newRow("a line with no letters") << u"12|3 456"_s << arrows;
+    QTest::newRow("Arabic after a number") << u"123 مرحبا| بكم"_s << arrows;
+    QTest::newRow("out of a right-to-left line") << u"ab\nשלו|ם\ncd"_s
+                                                 << QStringList{"Left", "Left", "Right", "Right", "Right"};
     QTest::newRow("typing is undone a line and a break at a time")
         << u"|"_s << QStringList{"type:один два", "Return", "type:три"};
     QTest::newRow("two breaks typed") << u"ab|"_s << QStringList{"Return", "type:x", "Return", "Return", "type:y"};
