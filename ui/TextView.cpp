@@ -38,6 +38,24 @@ constexpr qreal MaxPieceWidth = 1e7;
 // How far a scroll bar's int goes, with room to spare.
 constexpr qreal MaxScroll = INT_MAX / 2;
 
+// The tab stops of a piece of a line that begins x from the line's start,
+// so that its tabs go on to the line's stops rather than the piece's; none
+// but the default ones where the piece begins on a stop or holds no tab.
+// There are stops enough for a piece of the widest characters.
+QList<QTextOption::Tab> TabStopsFrom(qreal x, QStringView text, qreal widest, QTextOption::TabType type)
+{
+    const qreal phase = std::fmod(x, TabStop);
+    const qsizetype tabs = text.count(u'\t');
+    if (tabs == 0 || phase < 1e-3 || TabStop - phase < 1e-3)
+        return {};
+    const qsizetype stops = tabs + qsizetype(std::ceil(2 * widest * qreal(text.size()) / TabStop)) + 1;
+    QList<QTextOption::Tab> list;
+    list.reserve(stops);
+    for (qsizetype i = 1; i <= stops; ++i)
+        list.push_back(QTextOption::Tab(qreal(i) * TabStop - phase, type));
+    return list;
+}
+
 bool ContainsBreak(QStringView text)
 {
     for (const QChar c : text)
@@ -194,7 +212,7 @@ TextView::CachedLine& TextView::cachedLine(qsizetype line) const
     if (length > LongLine) {
         if (!c.index || c.index->length() != length) {
             c.layouts.clear();
-            c.index = std::make_unique<LineXIndex>(length, charWidth_, canSplit(line));
+            c.index = std::make_unique<LineXIndex>(length, charWidth_, findCut(line));
         }
     } else if (c.index) {
         c.index.reset();
@@ -209,29 +227,47 @@ TextView::CachedLine& TextView::cachedLine(qsizetype line) const
 // stretch at a time; a line without one goes the view's way.
 Qt::LayoutDirection TextView::lineDirection(qsizetype line) const
 {
-    CachedLine& c = cachedLine(line);
-    if (!c.direction) {
+    std::optional<Qt::LayoutDirection>& direction = cache_[line].direction;
+    if (!direction) {
         constexpr qsizetype Stretch = 4096;
         const qsizetype length = model_->lineLength(line);
-        for (qsizetype from = 0; !c.direction && from < length; from += Stretch)
-            c.direction = FirstStrongDirection(slice(line, from, from + Stretch + 1));
-        if (!c.direction)
-            c.direction = layoutDirection();
+        for (qsizetype from = 0; !direction && from < length; from += Stretch)
+            direction = FirstStrongDirection(slice(line, from, from + Stretch + 1));
+        if (!direction)
+            direction = layoutDirection();
     }
-    return *c.direction;
+    return *direction;
 }
 
-LineXIndex::CanSplit TextView::canSplit(qsizetype line) const
+// A long line's chunks end where they are laid out as the whole line would
+// be: at a quiet place near where the index would cut (see QuietPieceEnd),
+// looked for a little way on and then further; else at the first place a
+// piece may end.
+LineXIndex::FindCut TextView::findCut(qsizetype line) const
 {
-    return [this, line](qsizetype column) {
-        const qsizetype from = std::max<qsizetype>(0, column - LongCluster);
-        return CanEndPiece(slice(line, from, column + LongCluster), column - from);
+    const Qt::LayoutDirection direction = lineDirection(line);
+    return [this, line, direction](qsizetype at, qsizetype limit) {
+        for (const qsizetype span : {qsizetype(64), LineXIndex::ChunkLength / 2}) {
+            const qsizetype from = std::max<qsizetype>(0, at - span);
+            const qsizetype to = std::min(limit, at + span);
+            if (const std::optional<qsizetype> quiet = QuietPieceEnd(slice(line, from, to), at - from, direction))
+                return from + *quiet;
+            if (to == limit)
+                break;
+        }
+        const qsizetype from = std::max<qsizetype>(0, at - LongCluster);
+        const QString around = slice(line, from, std::min(limit, at + 2 * LongCluster));
+        for (qsizetype p = at - from; p < around.size(); ++p)
+            if (CanEndPiece(around, p))
+                return from + p;
+        return from + around.size();
     };
 }
 
-// Lays out columns from..to of a line, with the input method's text at the
-// caret when it falls in them.
-std::unique_ptr<QTextLayout> TextView::layOut(qsizetype line, qsizetype from, qsizetype to, bool withPreedit) const
+// Lays out columns from..to of a line, which begin x from the line's start,
+// with the input method's text at the caret when it falls in them.
+std::unique_ptr<QTextLayout> TextView::layOut(qsizetype line, qsizetype from, qsizetype to, bool withPreedit,
+                                              qreal x) const
 {
     QString text = slice(line, from, to);
     const std::vector<qsizetype> markers = ShowMarkers(text);
@@ -239,7 +275,11 @@ std::unique_ptr<QTextLayout> TextView::layOut(qsizetype line, qsizetype from, qs
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(TabStop);
-    option.setTextDirection(lineDirection(line));
+    const Qt::LayoutDirection direction = lineDirection(line);
+    option.setTextDirection(direction);
+    // A text layout turns right tabs into left ones in a right-to-left text.
+    option.setTabs(TabStopsFrom(x, text, QFontMetricsF(font()).maxWidth(),
+                                direction == Qt::RightToLeft ? QTextOption::RightTab : QTextOption::LeftTab));
     layout->setTextOption(option);
     layout->setCacheEnabled(true);
     // Formats count the input method's text where it stands.
@@ -281,11 +321,13 @@ void TextView::measureChunks(qsizetype line, qsizetype first, qsizetype last) co
 {
     CachedLine& c = cachedLine(line);
     LineXIndex& index = *c.index;
-    const bool changed = index.measure(first, last, [&](qsizetype from, qsizetype to) {
+    const bool changed = index.measure(first, last, [&](qsizetype from, qsizetype to, qreal x) {
         const qsizetype k = index.chunkAt(from);
-        std::unique_ptr<QTextLayout> layout = layOut(line, from, to, false);
-        const qreal width = layout->lineAt(0).naturalTextWidth();
-        if (!hasPreeditIn(line, k))
+        std::unique_ptr<QTextLayout> layout = layOut(line, from, to, false, x);
+        const LineXIndex::Width width{layout->lineAt(0).naturalTextWidth(), layout->text().contains(u'\t')};
+        if (hasPreeditIn(line, k))
+            c.layouts.erase(k);
+        else
             c.layouts[k] = std::move(layout);
         return width;
     });
@@ -299,16 +341,19 @@ TextView::Piece TextView::pieceAt(qsizetype line, qsizetype k) const
     if (!c.index) {
         std::unique_ptr<QTextLayout>& layout = c.layouts[0];
         if (!layout) {
-            layout = layOut(line, 0, model_->lineLength(line), hasPreeditIn(line, 0));
+            layout = layOut(line, 0, model_->lineLength(line), hasPreeditIn(line, 0), 0);
             widestSeen_ = std::max(widestSeen_, layout->lineAt(0).naturalTextWidth());
         }
         return {0, model_->lineLength(line), 0, layout.get()};
     }
     measureChunks(line, k, k);
+    const qreal x = c.index->chunkX(k);
     std::unique_ptr<QTextLayout>& layout = c.layouts[k];
     if (!layout)
-        layout = layOut(line, c.index->chunkStart(k), c.index->chunkEnd(k), hasPreeditIn(line, k));
-    return {c.index->chunkStart(k), c.index->chunkEnd(k), c.index->chunkX(k), layout.get()};
+        layout = layOut(line, c.index->chunkStart(k), c.index->chunkEnd(k), hasPreeditIn(line, k), x);
+    // A right-to-left line reads from its right end, where its first chunk is.
+    const qreal left = lineDirection(line) == Qt::RightToLeft ? c.index->width() - c.index->chunkX(k + 1) : x;
+    return {c.index->chunkStart(k), c.index->chunkEnd(k), left, layout.get()};
 }
 
 TextView::Piece TextView::pieceAtColumn(qsizetype line, qsizetype column) const
@@ -324,10 +369,12 @@ qsizetype TextView::chunkAtX(qsizetype line, qreal x) const
     CachedLine& c = cachedLine(line);
     if (!c.index)
         return 0;
-    qsizetype k = c.index->chunkAtX(x);
+    const bool rightToLeft = lineDirection(line) == Qt::RightToLeft;
+    const auto at = [&] { return c.index->chunkAtX(rightToLeft ? c.index->width() - x : x); };
+    qsizetype k = at();
     while (!c.index->isMeasured(k)) {
         measureChunks(line, k, k);
-        k = c.index->chunkAtX(x);
+        k = at();
     }
     return k;
 }
@@ -425,9 +472,12 @@ void TextView::paintEvent(QPaintEvent* event)
         if (y > clip.bottom() || y + lineHeight_ < clip.top())
             continue;
         CachedLine& c = cachedLine(line);
+        // From the chunk at the viewport's left edge rightwards: on through a
+        // left-to-right line, back through a right-to-left one.
         qsizetype k = chunkAtX(line, x0);
+        const int step = c.index && lineDirection(line) == Qt::RightToLeft ? -1 : 1;
         qreal end = 0;
-        for (;; ++k) {
+        for (;; k += step) {
             const Piece piece = pieceAt(line, k);
             QList<QTextLayout::FormatRange> selections;
             if (from.line <= line && line <= to.line) {
@@ -438,7 +488,9 @@ void TextView::paintEvent(QPaintEvent* event)
             }
             piece.layout->draw(&p, QPointF(left + piece.x, y), selections);
             end = piece.x + piece.layout->lineAt(0).naturalTextWidth();
-            if (!c.index || k + 1 >= c.index->chunkCount() || c.index->chunkX(k + 1) >= x1)
+            const qsizetype next = k + step;
+            if (!c.index || next < 0 || next >= c.index->chunkCount()
+                || (step > 0 ? c.index->chunkX(next) : c.index->width() - c.index->chunkX(k)) >= x1)
                 break;
         }
         if (c.index) {
@@ -539,7 +591,7 @@ void TextView::onLinesChanged(qsizetype first, qsizetype removed, qsizetype adde
                 return false;
             c.direction.reset();
             const qsizetype chunks = c.index->chunkCount();
-            const qsizetype k = c.index->edit(lineEdit_->column, lineEdit_->removed, lineEdit_->inserted, canSplit(line));
+            const qsizetype k = c.index->edit(lineEdit_->column, lineEdit_->removed, lineEdit_->inserted, findCut(line));
             // While the chunks stay the same ones, only those the edit touched
             // are laid out again; otherwise every one from the first it moved.
             const bool same = c.index->chunkCount() == chunks;

@@ -153,9 +153,9 @@ private:
     qreal contentWidth() const;
 
     CachedLine& cachedLine(qsizetype line) const;
-    LineXIndex::CanSplit canSplit(qsizetype line) const;
+    LineXIndex::FindCut findCut(qsizetype line) const;
     Qt::LayoutDirection lineDirection(qsizetype line) const;
-    std::unique_ptr<QTextLayout> layOut(qsizetype line, qsizetype from, qsizetype to, bool withPreedit) const;
+    std::unique_ptr<QTextLayout> layOut(qsizetype line, qsizetype from, qsizetype to, bool withPreedit, qreal x) const;
     bool hasPreeditIn(qsizetype line, qsizetype k) const;
     Piece pieceAt(qsizetype line, qsizetype k) const;
     Piece pieceAtColumn(qsizetype line, qsizetype column) const;

@@ -252,6 +252,34 @@ bool CanEndPiece(QStringView around, qsizetype pos)
     return pos - std::max<qsizetype>(finder.toPreviousBoundary(), 0) >= LongCluster && !IsPair(around, pos);
 }
 
+std::optional<qsizetype> QuietPieceEnd(QStringView around, qsizetype from, Qt::LayoutDirection lineDirection)
+{
+    enum Strong { None, Left, Right };
+    const auto strongAt = [&around](qsizetype i) {
+        char32_t c = around[i].unicode();
+        if (IsPair(around, i + 1))
+            c = QChar::surrogateToUcs4(around[i], around[i + 1]);
+        const QChar::Direction d = QChar::direction(c);
+        return d == QChar::DirL ? Left : d == QChar::DirR || d == QChar::DirAL ? Right : None;
+    };
+    const Strong other = lineDirection == Qt::RightToLeft ? Left : Right;
+    // The letters on both sides of a run of spaces, and the place after it.
+    Strong before = None;
+    for (qsizetype i = 0; i + 1 < around.size(); ++i) {
+        if (!around[i].isSpace()) {
+            before = around[i].isLowSurrogate() ? before : strongAt(i);
+            continue;
+        }
+        const qsizetype p = i + 1;
+        if (p < from || around[p].isSpace())
+            continue;
+        const Strong after = strongAt(p);
+        if (before != None && after != None && !(before == other && after == other) && CanEndPiece(around, p))
+            return p;
+    }
+    return std::nullopt;
+}
+
 qsizetype PreviousCharacter(QStringView text, qsizetype pos)
 {
     pos = std::min(pos, text.size());
@@ -323,24 +351,22 @@ qsizetype WholeLines(qreal viewportHeight, qreal lineHeight)
     return std::max<qsizetype>(1, qsizetype(std::floor(viewportHeight / lineHeight)));
 }
 
-LineXIndex::LineXIndex(qsizetype length, qreal charWidth, const CanSplit& canSplit)
+LineXIndex::LineXIndex(qsizetype length, qreal charWidth, const FindCut& findCut)
     : length_(length), charWidth_(charWidth)
 {
     chunks_.push_back({length, length * charWidth, length == 0});
     if (length > 2 * ChunkLength)
-        split(0, 0, canSplit);
+        split(0, 0, findCut);
 }
 
 // Cuts chunk k, which starts at column from, into pieces of ChunkLength
-// characters (a few more where a cut would fall inside a cluster).
-void LineXIndex::split(std::size_t k, qsizetype from, const CanSplit& canSplit)
+// characters, or a few more where findCut says.
+void LineXIndex::split(std::size_t k, qsizetype from, const FindCut& findCut)
 {
     const qsizetype end = from + chunks_[k].length;
     std::vector<Chunk> pieces;
     for (qsizetype at = from; at < end;) {
-        qsizetype cut = end - at > 2 * ChunkLength ? at + ChunkLength : end;
-        while (cut < end && !canSplit(cut))
-            ++cut;
+        const qsizetype cut = end - at > 2 * ChunkLength ? std::clamp(findCut(at + ChunkLength, end), at + 1, end) : end;
         pieces.push_back({cut - at, (cut - at) * charWidth_, false});
         at = cut;
     }
@@ -400,20 +426,29 @@ qsizetype LineXIndex::chunkAtX(qreal x) const
     return std::clamp<qsizetype>(it - xs_.begin() - 1, 0, chunkCount() - 1);
 }
 
+bool LineXIndex::isMeasured(qsizetype k) const
+{
+    const Chunk& c = chunks_[std::size_t(k)];
+    return c.measured && (!c.dependsOnX || c.measuredAt == chunkX(k));
+}
+
 bool LineXIndex::measure(qsizetype first, qsizetype last, const Measure& measure)
 {
     first = std::max<qsizetype>(first, 0);
     last = std::min(last, chunkCount() - 1);
     bool changed = false;
     for (qsizetype k = first; k <= last; ++k) {
-        Chunk& c = chunks_[std::size_t(k)];
-        if (c.measured)
+        if (isMeasured(k))
             continue;
+        Chunk& c = chunks_[std::size_t(k)];
         const qsizetype start = chunkStart(k);
-        const qreal width = measure(start, start + c.length);
+        const qreal x = chunkX(k);
+        const Width measured = measure(start, start + c.length, x);
         c.measured = true;
-        if (width != c.width) {
-            c.width = width;
+        c.dependsOnX = measured.dependsOnX;
+        c.measuredAt = x;
+        if (measured.width != c.width) {
+            c.width = measured.width;
             dirty_ = true;
             changed = true;
         }
@@ -421,7 +456,7 @@ bool LineXIndex::measure(qsizetype first, qsizetype last, const Measure& measure
     return changed;
 }
 
-qsizetype LineXIndex::edit(qsizetype column, qsizetype removed, qsizetype inserted, const CanSplit& canSplit)
+qsizetype LineXIndex::edit(qsizetype column, qsizetype removed, qsizetype inserted, const FindCut& findCut)
 {
     column = std::clamp<qsizetype>(column, 0, length_);
     removed = std::clamp<qsizetype>(removed, 0, length_ - column);
@@ -453,7 +488,7 @@ qsizetype LineXIndex::edit(qsizetype column, qsizetype removed, qsizetype insert
     dirty_ = true;
     const std::size_t grown = std::min(std::size_t(k0), chunks_.size() - 1);
     if (chunks_[grown].length > 2 * ChunkLength)
-        split(grown, chunkStart(qsizetype(grown)), canSplit);
+        split(grown, chunkStart(qsizetype(grown)), findCut);
     return qsizetype(grown);
 }
 

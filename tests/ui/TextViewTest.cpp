@@ -221,6 +221,17 @@ Qt::DropAction Drop(QWidget* target, QPoint at, const QMimeData* data, Qt::DropA
     return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
 }
 
+// A right-to-left line of Hebrew words.
+QString HebrewLine(qsizetype length)
+{
+    const QString words[] = {u"שלום "_s, u"עולם "_s, u"ספר "_s, u"אבגד "_s};
+    QString line;
+    for (int i = 0; line.size() < length; ++i)
+        line += words[i % 4];
+    line.truncate(length);
+    return line;
+}
+
 // A copy and paste that keeps a log of the texts it took in.
 class LoggingView final : public TextView {
 public:
@@ -250,6 +261,8 @@ private slots:
     void characters_data();
     void characters();
     void markersShowWhatALayoutHides();
+    void quietPieceEnds_data();
+    void quietPieceEnds();
     void lineDirectionIsThatOfTheFirstStrongCharacter_data();
     void lineDirectionIsThatOfTheFirstStrongCharacter();
     void visibleLines_data();
@@ -277,6 +290,10 @@ private slots:
     void charactersInsideALineAreAllShown_data();
     void charactersInsideALineAreAllShown();
     void longLineKeepsClustersWhole();
+    void longLineKeepsItsTabColumns_data();
+    void longLineKeepsItsTabColumns();
+    void longLineIsDrawnInReadingOrder_data();
+    void longLineIsDrawnInReadingOrder();
     void longLineScrollsAndTakesKeys();
     void horizontalRangeCoversLinesNotYetShown();
     void signalsFollowEdits();
@@ -398,6 +415,35 @@ void TextViewTest::markersShowWhatALayoutHides()
     QCOMPARE(plain, QStringLiteral("обычная строка\t"));
 }
 
+void TextViewTest::quietPieceEnds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::addColumn<int>("end"); // -1 for none
+    QTest::newRow("after the next space") << u"съешь же ещё"_s << 2 << false << 6;
+    QTest::newRow("at from, after a space") << u"съешь же ещё"_s << 6 << false << 6;
+    QTest::newRow("not inside a Hebrew run") << u"ab שלום עולם cd"_s << 4 << false << 13;
+    QTest::newRow("not inside a Russian run") << u"שלום ab cd עולם"_s << 6 << true << 11;
+    QTest::newRow("where one run gives way to the other") << u"שלום abc"_s << 0 << false << 5;
+    QTest::newRow("after a run of spaces") << u"ab   cd"_s << 1 << false << 5;
+    QTest::newRow("not between numbers") << u"12 34 56"_s << 1 << true << -1;
+    QTest::newRow("not after a comma") << u"ab, cd ef"_s << 1 << false << 7;
+    QTest::newRow("no space") << u"съешьже"_s << 1 << false << -1;
+    QTest::newRow("nothing after the last space") << u"ab "_s << 1 << false << -1;
+}
+
+void TextViewTest::quietPieceEnds()
+{
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(bool, rightToLeft);
+    QFETCH(int, end);
+    const std::optional<qsizetype> found
+        = QuietPieceEnd(text, from, rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    QCOMPARE(found ? int(*found) : -1, end);
+}
+
 void TextViewTest::lineDirectionIsThatOfTheFirstStrongCharacter_data()
 {
     QTest::addColumn<QString>("text");
@@ -450,11 +496,11 @@ void TextViewTest::xIndexMeasuresOnlyWhatItIsAsked()
 {
     // Unmeasured characters are 1 wide, measured ones 2.
     int calls = 0;
-    const auto measure = [&](qsizetype from, qsizetype to) {
+    const auto measure = [&](qsizetype from, qsizetype to, qreal) {
         ++calls;
-        return 2.0 * qreal(to - from);
+        return LineXIndex::Width{2.0 * qreal(to - from), false};
     };
-    LineXIndex index(10000, 1, [](qsizetype) { return true; });
+    LineXIndex index(10000, 1, [](qsizetype at, qsizetype) { return at; });
     QCOMPARE(index.chunkCount(), 9); // eight of 1024 and the remaining 1808
     QCOMPARE(index.chunkStart(8), 8192);
     index.measure(3, 4, measure);
@@ -472,9 +518,9 @@ void TextViewTest::xIndexMeasuresOnlyWhatItIsAsked()
     QCOMPARE(index.chunkAt(1024), 1);
     QCOMPARE(index.chunkAt(10000), 8);
 
-    // A chunk does not end between the halves of a surrogate pair.
-    const LineXIndex paired(5000, 1, [](qsizetype column) { return column != 1024; });
-    QCOMPARE(paired.chunkStart(1), 1025);
+    // A chunk ends where it is told.
+    const LineXIndex paired(5000, 1, [](qsizetype at, qsizetype) { return at + 3; });
+    QCOMPARE(paired.chunkStart(1), 1027);
 }
 
 void TextViewTest::xIndexFollowsEdits_data()
@@ -499,11 +545,11 @@ void TextViewTest::xIndexFollowsEdits()
     QFETCH(int, chunks);
     QFETCH(int, firstChanged);
     QFETCH(int, unmeasured);
-    const auto anywhere = [](qsizetype) { return true; };
+    const auto anywhere = [](qsizetype at, qsizetype) { return at; };
     int calls = 0;
-    const auto measure = [&](qsizetype from, qsizetype to) {
+    const auto measure = [&](qsizetype from, qsizetype to, qreal) {
         ++calls;
-        return 2.0 * qreal(to - from);
+        return LineXIndex::Width{2.0 * qreal(to - from), false};
     };
     LineXIndex index(10000, 1, anywhere);
     index.measure(0, index.chunkCount() - 1, measure);
@@ -721,7 +767,7 @@ void TextViewTest::mouseClicksAndDrags()
     QCOMPARE(field.marked(), "^foo bar baz\n|second line");
 
     // A double click held down and dragged selects whole words.
-    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 10);
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, field.at({0, 5}));
     QTest::mouseMove(viewport, field.at({0, 9}));
     QCOMPARE(field.marked(), "foo ^bar baz|\nsecond line");
@@ -752,18 +798,19 @@ void TextViewTest::tripleClickSelectsLines()
     QCOMPARE(field.marked(), "one two\n^three four\nfive six\nseven|");
 
     // The last line has no break to take.
-    QTest::qWait(interval + 10);
+    QTest::qWait(interval + 100);
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, field.at({3, 2}));
     QTest::mouseClick(viewport, Qt::LeftButton, {}, field.at({3, 2}));
     QCOMPARE(field.marked(), "one two\nthree four\nfive six\n^seven|");
 
     // A third press elsewhere, or too late, is a click.
-    QTest::qWait(interval + 10);
+    QTest::qWait(interval + 100);
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, field.at({1, 3}));
     QTest::mouseClick(viewport, Qt::LeftButton, {}, field.at({0, 6}));
     QCOMPARE(field.marked(), "one tw|o\nthree four\nfive six\nseven");
+    QTest::qWait(interval + 100);
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, field.at({1, 3}));
-    QTest::qWait(interval + 10);
+    QTest::qWait(interval + 100);
     QTest::mouseClick(viewport, Qt::LeftButton, {}, field.at({1, 3}));
     QCOMPARE(field.marked(), "one two\nthr|ee four\nfive six\nseven");
 }
@@ -874,6 +921,9 @@ void TextViewTest::pointsAndRectanglesAgree_data()
     QTest::newRow("inside a long line") << LongLine(300000) << TextPoint{0, 123457};
     QTest::newRow("the end of a long line") << LongLine(300000) << TextPoint{0, 300000};
     QTest::newRow("a chunk's edge in a long line") << LongLine(300000) << TextPoint{0, 2 * LineXIndex::ChunkLength};
+    QTest::newRow("inside a long right-to-left line") << HebrewLine(300000) << TextPoint{0, 123457};
+    QTest::newRow("the start of a long right-to-left line") << HebrewLine(300000) << TextPoint{0, 0};
+    QTest::newRow("the end of a long right-to-left line") << HebrewLine(300000) << TextPoint{0, 300000};
 }
 
 // Clicking where the view draws a point gives the point back: the x index
@@ -954,6 +1004,80 @@ void TextViewTest::longLineKeepsClustersWhole()
     Field flood(QString(4, QChar(u'a')) + QString(3 * LineXIndex::ChunkLength, QChar(0x301)));
     flood.press({"End", "Left", "type:x"});
     QCOMPARE(flood.view.cursorPosition(), (TextPoint{0, 4}));
+}
+
+// Tab stops are the line's, not its chunks': after every tab the text
+// goes on at a multiple of the stop distance from the line's start, as in a
+// short line, where the line is shown and where it is not.
+void TextViewTest::longLineKeepsItsTabColumns_data()
+{
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::newRow("left to right") << false;
+    QTest::newRow("right to left") << true;
+}
+
+void TextViewTest::longLineKeepsItsTabColumns()
+{
+    QFETCH(bool, rightToLeft);
+    QString line;
+    for (int i = 0; line.size() < 20000; ++i)
+        line += (rightToLeft ? HebrewLine(5 + i % 37) : LongLine(5 + i % 37)) + u'\t';
+    Field field(line + (rightToLeft ? u"\nש\tש"_s : u"\nx\ty"_s));
+    // From the line's start: its left end, or its right end.
+    const auto fromStart = [&](qsizetype l, qsizetype column) {
+        const int x = field.view.cursorRect({l, column}).x() - field.view.cursorRect({l, 0}).x();
+        return rightToLeft ? -x : x;
+    };
+    const auto lineX = [&](qsizetype column) { return fromStart(0, column); };
+    const int stop = lineX(line.indexOf(u'\t') + 1);
+    QCOMPARE(fromStart(1, 2), stop);
+    for (const qsizetype from : {qsizetype(5000), qsizetype(15000), qsizetype(9000), qsizetype(1000)}) {
+        const qsizetype column = line.indexOf(u'\t', from) + 1;
+        field.view.setCursorPosition({0, column});
+        field.view.ensureCursorVisible();
+        const int remainder = lineX(column) % stop;
+        QVERIFY2(remainder <= 1 || remainder >= stop - 1, qPrintable(QStringLiteral("%1: %2").arg(column).arg(remainder)));
+    }
+}
+
+void TextViewTest::longLineIsDrawnInReadingOrder_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<qsizetype>("from");
+    QTest::addColumn<qsizetype>("to");
+    QTest::addColumn<int>("direction");
+    QTest::newRow("a right-to-left line") << HebrewLine(20000) << qsizetype(0) << qsizetype(20000)
+                                          << int(Qt::RightToLeft);
+    const QString hebrew = HebrewLine(60);
+    const qsizetype at = LineXIndex::ChunkLength - 30;
+    // Where the run begins the caret stands at the text before it.
+    QTest::newRow("Hebrew across a chunk's edge in a left-to-right line")
+        << LongLine(at) + hebrew + LongLine(9000) << at + 1 << at + 59 << int(Qt::RightToLeft);
+    QTest::newRow("Russian across a chunk's edge in a right-to-left line")
+        << HebrewLine(at) + LongLine(60) + HebrewLine(9000) << at + 1 << at + 59 << int(Qt::LeftToRight);
+}
+
+// Going through the text from one column to the other, each character
+// stands on the side its direction reads to, also where the line's chunks meet.
+void TextViewTest::longLineIsDrawnInReadingOrder()
+{
+    QFETCH(QString, line);
+    QFETCH(qsizetype, from);
+    QFETCH(qsizetype, to);
+    QFETCH(int, direction);
+    Field field(line);
+    int previous = 0;
+    for (qsizetype column = from; column <= to; column += std::max<qsizetype>(1, (to - from) / 400)) {
+        if ((column < line.size() && line[column] == u' ') || (column > 0 && line[column - 1] == u' '))
+            continue; // a space between runs stands at either
+        field.view.setCursorPosition({0, column});
+        field.view.ensureCursorVisible();
+        const int x = field.view.cursorRect().x() - field.view.cursorRect({0, from}).x();
+        if (column > from)
+            QVERIFY2(direction == Qt::RightToLeft ? x < previous : x > previous,
+                     qPrintable(QStringLiteral("%1: %2 after %3").arg(column).arg(x).arg(previous)));
+        previous = x;
+    }
 }
 
 void TextViewTest::longLineScrollsAndTakesKeys()
