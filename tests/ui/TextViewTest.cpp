@@ -268,6 +268,7 @@ private slots:
     void visibleLines_data();
     void visibleLines();
     void xIndexMeasuresOnlyWhatItIsAsked();
+    void xIndexMeasuresAgainAChunkThatMoved();
     void xIndexFollowsEdits_data();
     void xIndexFollowsEdits();
 
@@ -521,6 +522,28 @@ void TextViewTest::xIndexMeasuresOnlyWhatItIsAsked()
     // A chunk ends where it is told.
     const LineXIndex paired(5000, 1, [](qsizetype at, qsizetype) { return at + 3; });
     QCOMPARE(paired.chunkStart(1), 1027);
+}
+
+// A chunk whose width depends on where it begins (a tab in it) is measured
+// again once a chunk before it has changed width; one that does not, not.
+void TextViewTest::xIndexMeasuresAgainAChunkThatMoved()
+{
+    std::vector<qreal> measuredAt(10, -1);
+    LineXIndex index(10000, 1, [](qsizetype at, qsizetype) { return at; });
+    const auto measure = [&](qsizetype from, qsizetype to, qreal x) {
+        const qsizetype k = from / LineXIndex::ChunkLength;
+        measuredAt[std::size_t(k)] = x;
+        return LineXIndex::Width{2.0 * qreal(to - from), k == 5};
+    };
+    index.measure(4, 6, measure);
+    QCOMPARE(measuredAt[5], 1024.0 * 4 + 2048);
+    QVERIFY(index.isMeasured(5) && index.isMeasured(6));
+    index.measure(1, 1, measure);
+    QVERIFY(!index.isMeasured(5));
+    QVERIFY(index.isMeasured(6));
+    index.measure(5, 6, measure);
+    QCOMPARE(measuredAt[5], 1024.0 * 3 + 2 * 2048);
+    QVERIFY(index.isMeasured(5));
 }
 
 void TextViewTest::xIndexFollowsEdits_data()
