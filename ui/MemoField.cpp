@@ -69,7 +69,7 @@ void MemoField::clearText()
 void MemoField::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier) {
-        insertPlainText(QStringLiteral("\t"));
+        typeText(u"\t");
         event->accept();
         return;
     }

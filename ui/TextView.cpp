@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -36,6 +37,24 @@ constexpr qsizetype EagerSelection = qsizetype{1} << 20;
 constexpr qreal MaxPieceWidth = 1e7;
 // How far a scroll bar's int goes, with room to spare.
 constexpr qreal MaxScroll = INT_MAX / 2;
+
+// The tab stops of a piece of a line that begins x from the line's start,
+// so that its tabs go on to the line's stops rather than the piece's; none
+// but the default ones where the piece begins on a stop or holds no tab.
+// There are stops enough for a piece of the widest characters.
+QList<QTextOption::Tab> TabStopsFrom(qreal x, QStringView text, qreal widest, QTextOption::TabType type)
+{
+    const qreal phase = std::fmod(x, TabStop);
+    const qsizetype tabs = text.count(u'\t');
+    if (tabs == 0 || phase < 1e-3 || TabStop - phase < 1e-3)
+        return {};
+    const qsizetype stops = tabs + qsizetype(std::ceil(2 * widest * qreal(text.size()) / TabStop)) + 1;
+    QList<QTextOption::Tab> list;
+    list.reserve(stops);
+    for (qsizetype i = 1; i <= stops; ++i)
+        list.push_back(QTextOption::Tab(qreal(i) * TabStop - phase, type));
+    return list;
+}
 
 bool ContainsBreak(QStringView text)
 {
@@ -78,6 +97,7 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setBackgroundRole(QPalette::Base);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAcceptDrops(true);
     resetLayout();
 }
 
@@ -126,6 +146,15 @@ void TextView::resetLayout()
     if (model_)
         findLongestLine(0, lineCount_ - 1);
     updateScrollBars();
+    viewport()->update();
+}
+
+// The markers' colour comes from the palette: the lines are laid out anew,
+// their widths kept.
+void TextView::forgetLayouts()
+{
+    for (auto& [line, c] : cache_)
+        c.layouts.clear();
     viewport()->update();
 }
 
@@ -183,7 +212,7 @@ TextView::CachedLine& TextView::cachedLine(qsizetype line) const
     if (length > LongLine) {
         if (!c.index || c.index->length() != length) {
             c.layouts.clear();
-            c.index = std::make_unique<LineXIndex>(length, charWidth_, canSplit(line));
+            c.index = std::make_unique<LineXIndex>(length, charWidth_, findCut(line));
         }
     } else if (c.index) {
         c.index.reset();
@@ -194,32 +223,82 @@ TextView::CachedLine& TextView::cachedLine(qsizetype line) const
     return c;
 }
 
-LineXIndex::CanSplit TextView::canSplit(qsizetype line) const
+// A line's direction is that of its first strong character, looked for a
+// stretch at a time; a line without one goes the view's way.
+Qt::LayoutDirection TextView::lineDirection(qsizetype line) const
 {
-    return [this, line](qsizetype column) {
-        const QString around = slice(line, column - 1, column + 1);
-        return !(around.size() == 2 && around[0].isHighSurrogate() && around[1].isLowSurrogate());
+    std::optional<Qt::LayoutDirection>& direction = cache_[line].direction;
+    if (!direction) {
+        constexpr qsizetype Stretch = 4096;
+        const qsizetype length = model_->lineLength(line);
+        for (qsizetype from = 0; !direction && from < length; from += Stretch)
+            direction = FirstStrongDirection(slice(line, from, from + Stretch + 1));
+        if (!direction)
+            direction = layoutDirection();
+    }
+    return *direction;
+}
+
+// A long line's chunks end where they are laid out as the whole line would
+// be: at a quiet place near where the index would cut (see QuietPieceEnd),
+// looked for a little way on and then further; else at the first place a
+// piece may end.
+LineXIndex::FindCut TextView::findCut(qsizetype line) const
+{
+    const Qt::LayoutDirection direction = lineDirection(line);
+    return [this, line, direction](qsizetype at, qsizetype limit) {
+        for (const qsizetype span : {qsizetype(64), LineXIndex::ChunkLength / 2}) {
+            const qsizetype from = std::max<qsizetype>(0, at - span);
+            const qsizetype to = std::min(limit, at + span);
+            if (const std::optional<qsizetype> quiet = QuietPieceEnd(slice(line, from, to), at - from, direction))
+                return from + *quiet;
+            if (to == limit)
+                break;
+        }
+        const qsizetype from = std::max<qsizetype>(0, at - LongCluster);
+        const QString around = slice(line, from, std::min(limit, at + 2 * LongCluster));
+        for (qsizetype p = at - from; p < around.size(); ++p)
+            if (CanEndPiece(around, p))
+                return from + p;
+        return from + around.size();
     };
 }
 
-// Lays out columns from..to of a line, with the input method's text at the
-// caret when it falls in them.
-std::unique_ptr<QTextLayout> TextView::layOut(qsizetype line, qsizetype from, qsizetype to, bool withPreedit) const
+// Lays out columns from..to of a line, which begin x from the line's start,
+// with the input method's text at the caret when it falls in them.
+std::unique_ptr<QTextLayout> TextView::layOut(qsizetype line, qsizetype from, qsizetype to, bool withPreedit,
+                                              qreal x) const
 {
-    auto layout = std::make_unique<QTextLayout>(slice(line, from, to), font(), viewport());
+    QString text = slice(line, from, to);
+    const std::vector<qsizetype> markers = ShowMarkers(text);
+    auto layout = std::make_unique<QTextLayout>(text, font(), viewport());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(TabStop);
+    const Qt::LayoutDirection direction = lineDirection(line);
+    option.setTextDirection(direction);
+    // A text layout turns right tabs into left ones in a right-to-left text.
+    option.setTabs(TabStopsFrom(x, text, QFontMetricsF(font()).maxWidth(),
+                                direction == Qt::RightToLeft ? QTextOption::RightTab : QTextOption::LeftTab));
     layout->setTextOption(option);
     layout->setCacheEnabled(true);
+    // Formats count the input method's text where it stands.
+    const int preeditAt = withPreedit ? int(cursor_.column - from) : INT_MAX;
+    QList<QTextLayout::FormatRange> formats;
     if (withPreedit) {
-        const int at = int(cursor_.column - from);
-        layout->setPreeditArea(at, preedit_);
-        QList<QTextLayout::FormatRange> formats = preeditFormats_;
+        layout->setPreeditArea(preeditAt, preedit_);
+        formats = preeditFormats_;
         for (QTextLayout::FormatRange& f : formats)
-            f.start += at;
-        layout->setFormats(formats);
+            f.start += preeditAt;
     }
+    if (!markers.empty()) {
+        QTextCharFormat dimmed;
+        dimmed.setForeground(palette().placeholderText());
+        for (const qsizetype at : markers)
+            formats.push_back({int(at) + (at >= preeditAt ? int(preedit_.size()) : 0), 1, dimmed});
+    }
+    if (!formats.isEmpty())
+        layout->setFormats(formats);
     layout->beginLayout();
     QTextLine l = layout->createLine();
     if (l.isValid()) {
@@ -242,11 +321,13 @@ void TextView::measureChunks(qsizetype line, qsizetype first, qsizetype last) co
 {
     CachedLine& c = cachedLine(line);
     LineXIndex& index = *c.index;
-    const bool changed = index.measure(first, last, [&](qsizetype from, qsizetype to) {
+    const bool changed = index.measure(first, last, [&](qsizetype from, qsizetype to, qreal x) {
         const qsizetype k = index.chunkAt(from);
-        std::unique_ptr<QTextLayout> layout = layOut(line, from, to, false);
-        const qreal width = layout->lineAt(0).naturalTextWidth();
-        if (!hasPreeditIn(line, k))
+        std::unique_ptr<QTextLayout> layout = layOut(line, from, to, false, x);
+        const LineXIndex::Width width{layout->lineAt(0).naturalTextWidth(), layout->text().contains(u'\t')};
+        if (hasPreeditIn(line, k))
+            c.layouts.erase(k);
+        else
             c.layouts[k] = std::move(layout);
         return width;
     });
@@ -260,16 +341,19 @@ TextView::Piece TextView::pieceAt(qsizetype line, qsizetype k) const
     if (!c.index) {
         std::unique_ptr<QTextLayout>& layout = c.layouts[0];
         if (!layout) {
-            layout = layOut(line, 0, model_->lineLength(line), hasPreeditIn(line, 0));
+            layout = layOut(line, 0, model_->lineLength(line), hasPreeditIn(line, 0), 0);
             widestSeen_ = std::max(widestSeen_, layout->lineAt(0).naturalTextWidth());
         }
         return {0, model_->lineLength(line), 0, layout.get()};
     }
     measureChunks(line, k, k);
+    const qreal x = c.index->chunkX(k);
     std::unique_ptr<QTextLayout>& layout = c.layouts[k];
     if (!layout)
-        layout = layOut(line, c.index->chunkStart(k), c.index->chunkEnd(k), hasPreeditIn(line, k));
-    return {c.index->chunkStart(k), c.index->chunkEnd(k), c.index->chunkX(k), layout.get()};
+        layout = layOut(line, c.index->chunkStart(k), c.index->chunkEnd(k), hasPreeditIn(line, k), x);
+    // A right-to-left line reads from its right end, where its first chunk is.
+    const qreal left = lineDirection(line) == Qt::RightToLeft ? c.index->width() - c.index->chunkX(k + 1) : x;
+    return {c.index->chunkStart(k), c.index->chunkEnd(k), left, layout.get()};
 }
 
 TextView::Piece TextView::pieceAtColumn(qsizetype line, qsizetype column) const
@@ -285,10 +369,12 @@ qsizetype TextView::chunkAtX(qsizetype line, qreal x) const
     CachedLine& c = cachedLine(line);
     if (!c.index)
         return 0;
-    qsizetype k = c.index->chunkAtX(x);
+    const bool rightToLeft = lineDirection(line) == Qt::RightToLeft;
+    const auto at = [&] { return c.index->chunkAtX(rightToLeft ? c.index->width() - x : x); };
+    qsizetype k = at();
     while (!c.index->isMeasured(k)) {
         measureChunks(line, k, k);
-        k = c.index->chunkAtX(x);
+        k = at();
     }
     return k;
 }
@@ -386,9 +472,12 @@ void TextView::paintEvent(QPaintEvent* event)
         if (y > clip.bottom() || y + lineHeight_ < clip.top())
             continue;
         CachedLine& c = cachedLine(line);
+        // From the chunk at the viewport's left edge rightwards: on through a
+        // left-to-right line, back through a right-to-left one.
         qsizetype k = chunkAtX(line, x0);
+        const int step = c.index && lineDirection(line) == Qt::RightToLeft ? -1 : 1;
         qreal end = 0;
-        for (;; ++k) {
+        for (;; k += step) {
             const Piece piece = pieceAt(line, k);
             QList<QTextLayout::FormatRange> selections;
             if (from.line <= line && line <= to.line) {
@@ -399,7 +488,9 @@ void TextView::paintEvent(QPaintEvent* event)
             }
             piece.layout->draw(&p, QPointF(left + piece.x, y), selections);
             end = piece.x + piece.layout->lineAt(0).naturalTextWidth();
-            if (!c.index || k + 1 >= c.index->chunkCount() || c.index->chunkX(k + 1) >= x1)
+            const qsizetype next = k + step;
+            if (!c.index || next < 0 || next >= c.index->chunkCount()
+                || (step > 0 ? c.index->chunkX(next) : c.index->width() - c.index->chunkX(k)) >= x1)
                 break;
         }
         if (c.index) {
@@ -420,6 +511,8 @@ void TextView::paintEvent(QPaintEvent* event)
         piece.layout->drawCursor(&p, QPointF(left + piece.x, Margin + qreal(cursor_.line - lines.first) * lineHeight_),
                                  at, std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this)));
     }
+    if (dropCaret_ && lines.contains(dropCaret_->line))
+        p.fillRect(cursorRect(*dropCaret_), pal.text());
     trimCache();
     // Lines laid out for the first time may be wider than any seen before.
     if (contentWidth() != widthBefore)
@@ -442,7 +535,9 @@ void TextView::changeEvent(QEvent* event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         resetLayout();
-    else if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ActivationChange)
+    else if (event->type() == QEvent::PaletteChange)
+        forgetLayouts();
+    else if (event->type() == QEvent::ActivationChange)
         viewport()->update();
 }
 
@@ -494,8 +589,9 @@ void TextView::onLinesChanged(qsizetype first, qsizetype removed, qsizetype adde
             if (!lineEdit_ || line != lineEdit_->line || removed != 1 || added != 1 || !c.index
                 || c.index->length() - lineEdit_->removed + lineEdit_->inserted != model_->lineLength(line))
                 return false;
+            c.direction.reset();
             const qsizetype chunks = c.index->chunkCount();
-            const qsizetype k = c.index->edit(lineEdit_->column, lineEdit_->removed, lineEdit_->inserted, canSplit(line));
+            const qsizetype k = c.index->edit(lineEdit_->column, lineEdit_->removed, lineEdit_->inserted, findCut(line));
             // While the chunks stay the same ones, only those the edit touched
             // are laid out again; otherwise every one from the first it moved.
             const bool same = c.index->chunkCount() == chunks;
@@ -650,12 +746,38 @@ void TextView::insertPlainText(QStringView text, EditKind kind)
         replace(selectionStart(), selectionEnd(), text, kind);
 }
 
+void TextView::typeText(QStringView text)
+{
+    if (!model_)
+        return;
+    continueTyping(ContainsBreak(text) ? TypingRun::Break : TypingRun::Inserting);
+    replace(selectionStart(), selectionEnd(), text, EditKind::Typing);
+    if (typing_ == TypingRun::Break)
+        model_->closeTyping();
+}
+
 void TextView::removeSelectionOr(TextPoint from, TextPoint to, EditKind kind)
 {
-    if (hasSelection())
+    if (hasSelection()) {
         replace(selectionStart(), selectionEnd(), {}, EditKind::Step);
-    else if (from != to)
+    } else if (from != to && kind == EditKind::Typing) {
+        continueTyping(from.line == to.line ? TypingRun::Removing : TypingRun::Break);
         replace(from, to, {}, kind);
+        if (typing_ == TypingRun::Break)
+            model_->closeTyping();
+    } else if (from != to) {
+        replace(from, to, {}, kind);
+    }
+}
+
+// Typing goes on as one undo step while it stays one kind of edit within a
+// line, as a QPlainTextEdit undoes it: text typed, or characters taken by
+// Backspace and Delete; a line break typed or taken is a step of its own.
+void TextView::continueTyping(TypingRun run)
+{
+    if (run != typing_ || run == TypingRun::Break)
+        model_->closeTyping();
+    typing_ = run;
 }
 
 void TextView::undo()
@@ -738,27 +860,35 @@ void TextView::insertFromClipboardSelection()
 
 // --- Keys -----------------------------------------------------------------
 
+// Clusters are looked for in a widening stretch of the line around the
+// caret, so that a step in a line of millions of characters reads a few.
 TextPoint TextView::nextChar(TextPoint p) const
 {
     const qsizetype length = model_->lineLength(p.line);
-    if (p.column < length) {
-        const qsizetype to = std::min(length, p.column + 64);
-        return {p.line, p.column + NextCursorPosition(slice(p.line, p.column, to), 0)};
+    if (p.column >= length)
+        return p.line + 1 < lineCount_ ? TextPoint{p.line + 1, 0} : p;
+    for (qsizetype span = 64;; span *= 4) {
+        const qsizetype from = std::max<qsizetype>(0, p.column - span);
+        const qsizetype to = std::min(length, p.column + span);
+        const qsizetype found = from + NextCursorPosition(slice(p.line, from, to), p.column - from);
+        if (found < to || to == length)
+            return {p.line, found};
     }
-    return p.line + 1 < lineCount_ ? TextPoint{p.line + 1, 0} : p;
 }
 
-// Back from p by the rule step over the few characters before it; from
-// the start of a line, to the end of the line before.
+// Back from p by the rule step; from the start of a line, to the end of the
+// line before.
 TextPoint TextView::stepBack(TextPoint p, qsizetype (*step)(QStringView, qsizetype)) const
 {
-    if (p.column > 0) {
-        // Far enough for a letter with a run of combining marks.
-        const qsizetype from = std::max<qsizetype>(0, p.column - 64);
+    if (p.column <= 0)
+        return p.line > 0 ? TextPoint{p.line - 1, model_->lineLength(p.line - 1)} : p;
+    for (qsizetype span = 64;; span *= 4) {
+        const qsizetype from = std::max<qsizetype>(0, p.column - span);
         const QString before = slice(p.line, from, p.column);
-        return {p.line, from + step(before, before.size())};
+        const qsizetype found = from + step(before, before.size());
+        if (found > from || from == 0)
+            return {p.line, found};
     }
-    return p.line > 0 ? TextPoint{p.line - 1, model_->lineLength(p.line - 1)} : p;
 }
 
 // Words are looked for in a widening stretch of the line around the caret,
@@ -844,6 +974,7 @@ void TextView::perform(EditAction action)
     if (!vertical)
         goalX_ = -1;
     if (IsMove(action) || IsSelect(action)) {
+        action = InDirection(action, lineDirection(cursor_.line));
         const qreal goal = goalX_;
         TextPoint to = moved(MoveOf(action));
         // Left and Right without Shift leave a selection at its start or end.
@@ -864,7 +995,7 @@ void TextView::perform(EditAction action)
     case EditAction::DeletePreviousChar: removeSelectionOr(stepBack(cursor_, PreviousCharacter), cursor_, EditKind::Typing); break;
     case EditAction::DeleteEndOfWord: removeSelectionOr(cursor_, nextWord(cursor_), EditKind::Step); break;
     case EditAction::DeleteStartOfWord: removeSelectionOr(previousWord(cursor_), cursor_, EditKind::Step); break;
-    case EditAction::NewLine: insertPlainText(u"\n", EditKind::Typing); break;
+    case EditAction::NewLine: typeText(u"\n"); break;
     case EditAction::Undo: undo(); break;
     case EditAction::Redo: redo(); break;
     case EditAction::Cut: cut(); break;
@@ -898,7 +1029,7 @@ void TextView::keyPressEvent(QKeyEvent* event)
         perform(action);
         event->accept();
     } else if (IsTypedText(*event)) {
-        insertPlainText(event->text(), EditKind::Typing);
+        typeText(event->text());
         event->accept();
     } else {
         event->ignore();
@@ -956,7 +1087,16 @@ void TextView::mousePressEvent(QMouseEvent* event)
             && (pos - tripleClickPos_).manhattanLength() < QGuiApplication::styleHints()->startDragDistance()) {
             tripleClickTimer_.stop();
             goalX_ = -1;
-            setSelection(TextPoint{p.line, 0}, TextPoint{p.line, model_->lineLength(p.line)});
+            setSelection(TextPoint{p.line, 0}, pastLine(p.line));
+            clickedLine_ = p.line;
+            dragging_ = true;
+            dragPos_ = pos;
+            return;
+        }
+        // A press on the selection may begin dragging it away.
+        if (!(event->modifiers() & Qt::ShiftModifier) && hasSelection() && selectionStart() <= p
+            && p <= selectionEnd()) {
+            pressedOnSelection_ = pos;
             return;
         }
         setCursorPosition(p, event->modifiers() & Qt::ShiftModifier);
@@ -985,11 +1125,23 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event)
     tripleClickTimer_.start(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this);
 }
 
-// A drag that began with a double click selects whole words.
+// Past a line's break: the start of the next line, or the end of the last.
+TextPoint TextView::pastLine(qsizetype line) const
+{
+    return line + 1 < lineCount_ ? TextPoint{line + 1, 0} : TextPoint{line, model_->lineLength(line)};
+}
+
+// A drag that began with a double click selects whole words, one that
+// began with a triple click whole lines with their breaks.
 void TextView::dragTo(QPoint viewportPos)
 {
     const TextPoint p = pointAt(viewportPos);
-    if (!clickedWord_) {
+    if (clickedLine_) {
+        if (p.line < *clickedLine_)
+            setSelection(pastLine(*clickedLine_), TextPoint{p.line, 0});
+        else
+            setSelection(TextPoint{*clickedLine_, 0}, pastLine(p.line));
+    } else if (!clickedWord_) {
         setCursorPosition(p, true);
     } else {
         const auto [from, to] = wordAround(p);
@@ -1004,6 +1156,14 @@ void TextView::dragTo(QPoint viewportPos)
 
 void TextView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (model_ && pressedOnSelection_ && (event->buttons() & Qt::LeftButton)) {
+        if ((event->position().toPoint() - *pressedOnSelection_).manhattanLength()
+            >= QGuiApplication::styleHints()->startDragDistance()) {
+            pressedOnSelection_.reset();
+            startDrag();
+        }
+        return;
+    }
     if (!model_ || !dragging_ || !(event->buttons() & Qt::LeftButton))
         return;
     dragPos_ = event->position().toPoint();
@@ -1017,11 +1177,106 @@ void TextView::mouseMoveEvent(QMouseEvent* event)
 void TextView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
+        // A click on the selection that dragged nothing puts the caret there.
+        if (model_ && pressedOnSelection_)
+            setCursorPosition(pointAt(event->position().toPoint()));
+        pressedOnSelection_.reset();
         dragging_ = false;
         clickedWord_.reset();
+        clickedLine_.reset();
         scrollTimer_.stop();
         updatePrimarySelection();
     }
+}
+
+// --- Drag and drop --------------------------------------------------------
+
+void TextView::startDrag()
+{
+    auto* drag = new QDrag(this);
+    drag->setMimeData(createMimeDataFromSelection());
+    dragged_ = DraggedText{selectionStart(), selectionEnd(), false};
+    const Qt::DropAction action = runDrag(*drag, Qt::CopyAction | Qt::MoveAction);
+    // Moved into another program: the text goes from here.
+    if (model_ && action == Qt::MoveAction && !dragged_->droppedHere)
+        replace(dragged_->from, dragged_->to, {}, EditKind::Step);
+    dragged_.reset();
+    drag->deleteLater();
+}
+
+Qt::DropAction TextView::runDrag(QDrag& drag, Qt::DropActions actions)
+{
+    return drag.exec(actions, Qt::MoveAction);
+}
+
+void TextView::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+}
+
+void TextView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!model_ || !canInsertFromMimeData(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    const TextPoint at = pointAt(event->position().toPoint());
+    if (at != dropCaret_) {
+        dropCaret_ = at;
+        viewport()->update();
+    }
+    event->acceptProposedAction();
+}
+
+void TextView::dragLeaveEvent(QDragLeaveEvent*)
+{
+    dropCaret_.reset();
+    viewport()->update();
+}
+
+// Text dropped from elsewhere goes in where it is dropped, as a paste
+// does; this view's own selection dropped elsewhere in it moves there, or,
+// with Ctrl held, is copied there. Each drop is one undo step.
+void TextView::dropEvent(QDropEvent* event)
+{
+    dropCaret_.reset();
+    viewport()->update();
+    if (!model_ || !canInsertFromMimeData(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    const TextPoint at = pointAt(event->position().toPoint());
+    if (dragged_)
+        dragged_->droppedHere = true;
+    if (dragged_ && event->dropAction() == Qt::MoveAction) {
+        moveText(dragged_->from, dragged_->to, at);
+    } else {
+        setCursorPosition(at);
+        insertFromMimeData(event->mimeData());
+    }
+    event->accept();
+}
+
+// The stretch between the moved text and where it goes is replaced by
+// itself in the new order: one edit, and the caret after the moved text.
+// Dropped onto itself, the text stays where it is.
+void TextView::moveText(TextPoint from, TextPoint to, TextPoint at)
+{
+    from = model_->clamp(from);
+    to = model_->clamp(to);
+    if (from <= at && at <= to)
+        return;
+    const qsizetype length = model_->offsetOf(to) - model_->offsetOf(from);
+    const QString moved = model_->text(from, to);
+    qsizetype movedTo = 0;
+    if (at < from) {
+        movedTo = model_->offsetOf(at);
+        replace(at, to, moved + model_->text(at, from), EditKind::Step);
+    } else {
+        movedTo = model_->offsetOf(from) + model_->offsetOf(at) - model_->offsetOf(to);
+        replace(from, at, model_->text(to, at) + moved, EditKind::Step);
+    }
+    setCursorPosition(model_->pointAt(movedTo + length));
 }
 
 // --- Input methods --------------------------------------------------------
@@ -1043,6 +1298,7 @@ void TextView::inputMethodEvent(QInputMethodEvent* event)
             to.column = std::clamp<qsizetype>(from.column + event->replacementLength(), 0,
                                               model_->lineLength(cursor_.line));
         }
+        continueTyping(ContainsBreak(event->commitString()) ? TypingRun::Break : TypingRun::Inserting);
         replace(from, to, event->commitString(), EditKind::Typing);
     }
     preedit_ = event->preeditString();

@@ -20,6 +20,7 @@
 #include "text/TextModel.h"
 #include "ui/TextViewParts.h"
 
+class QDrag;
 class QMimeData;
 
 namespace Glyphmill {
@@ -98,6 +99,13 @@ protected:
     virtual QMimeData* createMimeDataFromSelection() const;
     virtual bool canInsertFromMimeData(const QMimeData* source) const;
     virtual void insertFromMimeData(const QMimeData* source);
+    // Types text at the caret in place of the selection, going on with the
+    // typing step where the user goes on typing.
+    void typeText(QStringView text);
+
+    // Runs the drag of the selection away from the view, as the platform
+    // runs a drag, and returns what became of it.
+    virtual Qt::DropAction runDrag(QDrag& drag, Qt::DropActions actions);
 
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -108,6 +116,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
@@ -127,6 +139,7 @@ private:
     struct CachedLine {
         std::unique_ptr<LineXIndex> index; // long lines only
         std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> layouts; // by chunk; 0 for a short line
+        std::optional<Qt::LayoutDirection> direction;                         // once looked for
     };
     // Past this many characters a line is laid out in chunks.
     static constexpr qsizetype LongLine = 4096;
@@ -134,13 +147,15 @@ private:
 
     void onLinesChanged(qsizetype first, qsizetype removed, qsizetype added);
     void resetLayout();
+    void forgetLayouts();
     void findLongestLine(qsizetype first, qsizetype last);
     void updateScrollBars();
     qreal contentWidth() const;
 
     CachedLine& cachedLine(qsizetype line) const;
-    LineXIndex::CanSplit canSplit(qsizetype line) const;
-    std::unique_ptr<QTextLayout> layOut(qsizetype line, qsizetype from, qsizetype to, bool withPreedit) const;
+    LineXIndex::FindCut findCut(qsizetype line) const;
+    Qt::LayoutDirection lineDirection(qsizetype line) const;
+    std::unique_ptr<QTextLayout> layOut(qsizetype line, qsizetype from, qsizetype to, bool withPreedit, qreal x) const;
     bool hasPreeditIn(qsizetype line, qsizetype k) const;
     Piece pieceAt(qsizetype line, qsizetype k) const;
     Piece pieceAtColumn(qsizetype line, qsizetype column) const;
@@ -165,10 +180,15 @@ private:
     void replace(TextPoint from, TextPoint to, QStringView text, EditKind kind);
     void afterHistoryStep(TextPoint end);
     void removeSelectionOr(TextPoint from, TextPoint to, EditKind kind);
+    enum class TypingRun { Inserting, Removing, Break };
+    void continueTyping(TypingRun run);
     void restartBlink();
     void updatePrimarySelection();
     void insertFromClipboardSelection();
     void dragTo(QPoint viewportPos);
+    void startDrag();
+    void moveText(TextPoint from, TextPoint to, TextPoint at);
+    TextPoint pastLine(qsizetype line) const;
 
     // Accessibility: what clients are told after a change of this view.
     void tellCursorMoved() const;
@@ -191,6 +211,16 @@ private:
     QPoint dragPos_;
     bool dragging_ = false;
     std::optional<std::pair<TextPoint, TextPoint>> clickedWord_; // while a double click drags
+    std::optional<qsizetype> clickedLine_;                         // while a triple click drags
+    std::optional<QPoint> pressedOnSelection_; // a press that may drag the selection away
+    // The selection while it is dragged, and whether it was dropped here.
+    struct DraggedText {
+        TextPoint from;
+        TextPoint to;
+        bool droppedHere;
+    };
+    std::optional<DraggedText> dragged_;
+    std::optional<TextPoint> dropCaret_; // where a drag over the view would drop
     QBasicTimer tripleClickTimer_;
     QPoint tripleClickPos_;
 
@@ -212,6 +242,7 @@ private:
     };
     std::optional<LineEdit> lineEdit_;
     int editing_ = 0; // edits of the text under way, which move the caret themselves
+    TypingRun typing_ = TypingRun::Inserting; // the kind of the last typing edit
 };
 
 } // namespace Glyphmill

@@ -3,6 +3,7 @@
 
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +70,16 @@ const ExtraBinding ExtraBindings[] = {
     {Qt::Key_Backspace, Qt::ShiftModifier, EditAction::DeletePreviousChar},
 };
 
+struct Marker {
+    char16_t character;
+    char16_t shownAs;
+};
+const Marker Markers[] = {
+    {u'\u000C', u'\u21A1'}, // form feed: ↡
+    {u'\u2028', u'\u21B5'}, // line separator: ↵
+    {u'\u2029', u'\u00B6'}, // paragraph separator: ¶
+};
+
 enum class CharKind { Space, Word, Other };
 
 CharKind KindOf(QChar c)
@@ -115,6 +126,84 @@ bool IsTypedText(const QKeyEvent& event)
         || (c.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate());
 }
 
+QChar MarkerFor(QChar c)
+{
+    for (const Marker& m : Markers)
+        if (c == m.character)
+            return m.shownAs;
+    return c;
+}
+
+std::vector<qsizetype> ShowMarkers(QString& text)
+{
+    std::vector<qsizetype> columns;
+    const QChar* begin = text.constData();
+    const QChar* end = begin + text.size();
+    // Most lines have none: look before detaching the text.
+    const QChar* at = std::find_if(begin, end, [](QChar c) { return MarkerFor(c) != c; });
+    if (at == end)
+        return columns;
+    for (qsizetype i = at - begin; i < text.size(); ++i) {
+        const QChar shown = MarkerFor(text[i]);
+        if (shown != text[i]) {
+            text[i] = shown;
+            columns.push_back(i);
+        }
+    }
+    return columns;
+}
+
+EditAction InDirection(EditAction action, Qt::LayoutDirection lineDirection)
+{
+    if (lineDirection != Qt::RightToLeft)
+        return action;
+    switch (action) {
+    case EditAction::MoveNextChar: return EditAction::MovePreviousChar;
+    case EditAction::MovePreviousChar: return EditAction::MoveNextChar;
+    case EditAction::MoveNextWord: return EditAction::MovePreviousWord;
+    case EditAction::MovePreviousWord: return EditAction::MoveNextWord;
+    case EditAction::SelectNextChar: return EditAction::SelectPreviousChar;
+    case EditAction::SelectPreviousChar: return EditAction::SelectNextChar;
+    case EditAction::SelectNextWord: return EditAction::SelectPreviousWord;
+    case EditAction::SelectPreviousWord: return EditAction::SelectNextWord;
+    default: return action;
+    }
+}
+
+std::optional<Qt::LayoutDirection> FirstStrongDirection(QStringView text)
+{
+    int isolates = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (IsPair(text, i + 1)) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        switch (QChar::direction(c)) {
+        case QChar::DirL:
+            if (isolates == 0)
+                return Qt::LeftToRight;
+            break;
+        case QChar::DirR:
+        case QChar::DirAL:
+            if (isolates == 0)
+                return Qt::RightToLeft;
+            break;
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+            ++isolates;
+            break;
+        case QChar::DirPDI:
+            isolates = std::max(0, isolates - 1);
+            break;
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 bool IsMove(EditAction action)
 {
     return action >= EditAction::MoveNextChar && action <= EditAction::MoveEndOfText;
@@ -136,25 +225,59 @@ qsizetype NextCursorPosition(QStringView text, qsizetype pos)
 {
     if (pos >= text.size())
         return text.size();
-    ++pos;
-    if (IsPair(text, pos))
-        ++pos;
-    while (pos < text.size() && text[pos].isMark())
-        ++pos;
-    return pos;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    finder.setPosition(std::max<qsizetype>(pos, 0));
+    const qsizetype next = finder.toNextBoundary();
+    return next < 0 ? text.size() : next;
 }
 
 qsizetype PreviousCursorPosition(QStringView text, qsizetype pos)
 {
     pos = std::min(pos, text.size());
-    while (pos > 0) {
-        --pos;
-        if (IsPair(text, pos))
-            --pos;
-        if (pos == 0 || !text[pos].isMark())
-            break;
+    if (pos <= 0)
+        return 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    finder.setPosition(pos);
+    return std::max<qsizetype>(finder.toPreviousBoundary(), 0);
+}
+
+bool CanEndPiece(QStringView around, qsizetype pos)
+{
+    if (pos <= 0 || pos >= around.size())
+        return true;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, around.data(), around.size());
+    finder.setPosition(pos);
+    if (finder.isAtBoundary())
+        return true;
+    return pos - std::max<qsizetype>(finder.toPreviousBoundary(), 0) >= LongCluster && !IsPair(around, pos);
+}
+
+std::optional<qsizetype> QuietPieceEnd(QStringView around, qsizetype from, Qt::LayoutDirection lineDirection)
+{
+    enum Strong { None, Left, Right };
+    const auto strongAt = [&around](qsizetype i) {
+        char32_t c = around[i].unicode();
+        if (IsPair(around, i + 1))
+            c = QChar::surrogateToUcs4(around[i], around[i + 1]);
+        const QChar::Direction d = QChar::direction(c);
+        return d == QChar::DirL ? Left : d == QChar::DirR || d == QChar::DirAL ? Right : None;
+    };
+    const Strong other = lineDirection == Qt::RightToLeft ? Left : Right;
+    // The letters on both sides of a run of spaces, and the place after it.
+    Strong before = None;
+    for (qsizetype i = 0; i + 1 < around.size(); ++i) {
+        if (!around[i].isSpace()) {
+            before = around[i].isLowSurrogate() ? before : strongAt(i);
+            continue;
+        }
+        const qsizetype p = i + 1;
+        if (p < from || around[p].isSpace())
+            continue;
+        const Strong after = strongAt(p);
+        if (before != None && after != None && !(before == other && after == other) && CanEndPiece(around, p))
+            return p;
     }
-    return pos;
+    return std::nullopt;
 }
 
 qsizetype PreviousCharacter(QStringView text, qsizetype pos)
@@ -228,24 +351,22 @@ qsizetype WholeLines(qreal viewportHeight, qreal lineHeight)
     return std::max<qsizetype>(1, qsizetype(std::floor(viewportHeight / lineHeight)));
 }
 
-LineXIndex::LineXIndex(qsizetype length, qreal charWidth, const CanSplit& canSplit)
+LineXIndex::LineXIndex(qsizetype length, qreal charWidth, const FindCut& findCut)
     : length_(length), charWidth_(charWidth)
 {
     chunks_.push_back({length, length * charWidth, length == 0});
     if (length > 2 * ChunkLength)
-        split(0, 0, canSplit);
+        split(0, 0, findCut);
 }
 
 // Cuts chunk k, which starts at column from, into pieces of ChunkLength
-// characters (one more where a cut would fall inside a surrogate pair).
-void LineXIndex::split(std::size_t k, qsizetype from, const CanSplit& canSplit)
+// characters, or a few more where findCut says.
+void LineXIndex::split(std::size_t k, qsizetype from, const FindCut& findCut)
 {
     const qsizetype end = from + chunks_[k].length;
     std::vector<Chunk> pieces;
     for (qsizetype at = from; at < end;) {
-        qsizetype cut = end - at > 2 * ChunkLength ? at + ChunkLength : end;
-        if (cut < end && !canSplit(cut))
-            ++cut;
+        const qsizetype cut = end - at > 2 * ChunkLength ? std::clamp(findCut(at + ChunkLength, end), at + 1, end) : end;
         pieces.push_back({cut - at, (cut - at) * charWidth_, false});
         at = cut;
     }
@@ -305,20 +426,29 @@ qsizetype LineXIndex::chunkAtX(qreal x) const
     return std::clamp<qsizetype>(it - xs_.begin() - 1, 0, chunkCount() - 1);
 }
 
+bool LineXIndex::isMeasured(qsizetype k) const
+{
+    const Chunk& c = chunks_[std::size_t(k)];
+    return c.measured && (!c.dependsOnX || c.measuredAt == chunkX(k));
+}
+
 bool LineXIndex::measure(qsizetype first, qsizetype last, const Measure& measure)
 {
     first = std::max<qsizetype>(first, 0);
     last = std::min(last, chunkCount() - 1);
     bool changed = false;
     for (qsizetype k = first; k <= last; ++k) {
-        Chunk& c = chunks_[std::size_t(k)];
-        if (c.measured)
+        if (isMeasured(k))
             continue;
+        Chunk& c = chunks_[std::size_t(k)];
         const qsizetype start = chunkStart(k);
-        const qreal width = measure(start, start + c.length);
+        const qreal x = chunkX(k);
+        const Width measured = measure(start, start + c.length, x);
         c.measured = true;
-        if (width != c.width) {
-            c.width = width;
+        c.dependsOnX = measured.dependsOnX;
+        c.measuredAt = x;
+        if (measured.width != c.width) {
+            c.width = measured.width;
             dirty_ = true;
             changed = true;
         }
@@ -326,7 +456,7 @@ bool LineXIndex::measure(qsizetype first, qsizetype last, const Measure& measure
     return changed;
 }
 
-qsizetype LineXIndex::edit(qsizetype column, qsizetype removed, qsizetype inserted, const CanSplit& canSplit)
+qsizetype LineXIndex::edit(qsizetype column, qsizetype removed, qsizetype inserted, const FindCut& findCut)
 {
     column = std::clamp<qsizetype>(column, 0, length_);
     removed = std::clamp<qsizetype>(removed, 0, length_ - column);
@@ -358,7 +488,7 @@ qsizetype LineXIndex::edit(qsizetype column, qsizetype removed, qsizetype insert
     dirty_ = true;
     const std::size_t grown = std::min(std::size_t(k0), chunks_.size() - 1);
     if (chunks_[grown].length > 2 * ChunkLength)
-        split(grown, chunkStart(qsizetype(grown)), canSplit);
+        split(grown, chunkStart(qsizetype(grown)), findCut);
     return qsizetype(grown);
 }
 

@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QScrollBar>
 #include <QTest>
@@ -604,6 +605,24 @@ private slots:
         BoxAnswerer answerer(QStringLiteral("Cancel"));
         QVERIFY(!form->close());
         QVERIFY(answerer.shown);
+    }
+
+    // A drop into the field is an edit like any other.
+    void textDroppedIntoTheFieldIsUnclaimed()
+    {
+        SetClipboard(ClipKind::Text, QStringLiteral("taken"));
+        form->N2->trigger();
+        QVERIFY(!form->unclaimed());
+        QMimeData dropped;
+        dropped.setText(Utf8("вставка"));
+        const QPoint at = form->Memo1->cursorRect(TextPoint{0, 1}).center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &dropped, Qt::LeftButton, {});
+        QApplication::sendEvent(form->Memo1->viewport(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &dropped, Qt::LeftButton, {});
+        QApplication::sendEvent(form->Memo1->viewport(), &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(form->Memo1->text(), Utf8("tвставкаaken"));
+        QVERIFY(form->unclaimed());
     }
 
     void changingTheModeAfterTakeRecodesAgainWithTheNewMode()

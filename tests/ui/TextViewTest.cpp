@@ -4,13 +4,16 @@
 // caret checked afterwards.
 #include <QAccessible>
 #include <QClipboard>
+#include <QDrag>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include "text/TextModel.h"
@@ -23,6 +26,7 @@ using namespace Qt::StringLiterals;
 Q_DECLARE_METATYPE(Glyphmill::EditAction)
 Q_DECLARE_METATYPE(Glyphmill::LineRange)
 Q_DECLARE_METATYPE(Glyphmill::TextPoint)
+Q_DECLARE_METATYPE(Qt::DropAction)
 
 namespace Glyphmill {
 char* toString(const TextPoint& p)
@@ -80,12 +84,41 @@ QString Mark(const TextModel& model, TextPoint caret, TextPoint anchor)
     return text + model.text(second, model.end());
 }
 
-// A model and a view over it, shown with the focus.
-struct Field {
-    TextModel model;
-    TextView view;
+// Keys in QKeySequence's portable text, one at a time; "type:" types the
+// text after it.
+void Press(QWidget* widget, const QStringList& keys)
+{
+    for (const QString& k : keys) {
+        if (k.startsWith(QLatin1String("type:"))) {
+            // QTest spells out ASCII only; other letters come as a layout types them.
+            for (const QChar c : k.mid(5)) {
+                if (c.unicode() < 0x80)
+                    QTest::keyClick(widget, c.toLatin1());
+                else
+                    QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            }
+            continue;
+        }
+        const QKeyCombination combination = QKeySequence::fromString(k, QKeySequence::PortableText)[0];
+        QTest::keyClick(widget, combination.key(), combination.keyboardModifiers());
+    }
+}
 
-    explicit Field(const QString& marked = {}, QSize size = {300, 200})
+// A text with the caret and the anchor marked at offsets.
+QString MarkOffsets(QString text, qsizetype caret, qsizetype anchor)
+{
+    if (caret != anchor)
+        text.insert(std::max(caret, anchor), caret > anchor ? Caret : Anchor);
+    return text.insert(std::min(caret, anchor), caret <= anchor ? Caret : Anchor);
+}
+
+// A model and a view over it, shown with the focus.
+template <typename View = TextView>
+struct FieldOf {
+    TextModel model;
+    View view;
+
+    explicit FieldOf(const QString& marked = {}, QSize size = {300, 200})
     {
         view.setModel(&model);
         view.resize(size);
@@ -106,28 +139,11 @@ struct Field {
 
     QString marked() const { return Mark(model, view.cursorPosition(), view.anchorPosition()); }
 
-    // Keys in QKeySequence's portable text, one at a time; "type:" types
-    // the text after it.
-    void press(const QStringList& keys)
-    {
-        for (const QString& k : keys) {
-            if (k.startsWith(QLatin1String("type:"))) {
-                // QTest spells out ASCII only; other letters come as a layout types them.
-                for (const QChar c : k.mid(5)) {
-                    if (c.unicode() < 0x80)
-                        QTest::keyClick(&view, c.toLatin1());
-                    else
-                        QTest::sendKeyEvent(QTest::Click, &view, Qt::Key_unknown, QString(c), Qt::NoModifier);
-                }
-                continue;
-            }
-            const QKeyCombination combination = QKeySequence::fromString(k, QKeySequence::PortableText)[0];
-            QTest::keyClick(&view, combination.key(), combination.keyboardModifiers());
-        }
-    }
+    void press(const QStringList& keys) { Press(&view, keys); }
 
     QPoint at(TextPoint p) { return view.cursorRect(p).center() + QPoint(1, 0); }
 };
+using Field = FieldOf<>;
 
 QString LongLine(qsizetype length)
 {
@@ -137,6 +153,81 @@ QString LongLine(qsizetype length)
                              QStringLiteral("этих "), QStringLiteral("мягких "), QStringLiteral("булок ")};
     for (int i = 0; line.size() < length; ++i)
         line += words[i % 6];
+    line.truncate(length);
+    return line;
+}
+
+// A QPlainTextEdit with a text and a selection given as in a Field, which
+// the field is to follow key by key.
+struct PlainEdit {
+    QPlainTextEdit edit;
+
+    explicit PlainEdit(const QString& marked)
+    {
+        const Marked m = Unmark(marked);
+        TextModel model;
+        model.setText(m.text);
+        edit.setPlainText(m.text);
+        QTextCursor cursor = edit.textCursor();
+        cursor.setPosition(int(model.offsetOf(m.anchor)));
+        cursor.setPosition(int(model.offsetOf(m.caret)), QTextCursor::KeepAnchor);
+        edit.setTextCursor(cursor);
+        edit.show();
+    }
+
+    QString marked() const
+    {
+        return MarkOffsets(edit.toPlainText(), edit.textCursor().position(), edit.textCursor().anchor());
+    }
+};
+
+// The texts that undoing brings back one after the other, each once.
+QStringList UndoneTexts(QWidget* widget, const std::function<bool()>& canUndo, const std::function<QString()>& text)
+{
+    QStringList texts;
+    while (canUndo()) {
+        Press(widget, {"Ctrl+Z"});
+        if (texts.isEmpty() || texts.last() != text())
+            texts << text();
+    }
+    return texts;
+}
+
+// A drag of the view's selection that drops where the test says, as the
+// platform delivers a drop while the drag runs.
+class DraggingView final : public TextView {
+public:
+    std::function<Qt::DropAction(const QMimeData*)> drop;
+
+protected:
+    Qt::DropAction runDrag(QDrag& drag, Qt::DropActions) override { return drop(drag.mimeData()); }
+};
+
+// Drags data over target and drops it at a point, with the action the
+// platform picked; returns the action the drop took, or IgnoreAction.
+Qt::DropAction Drop(QWidget* target, QPoint at, const QMimeData* data, Qt::DropAction action)
+{
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    const Qt::KeyboardModifiers modifiers = action == Qt::CopyAction ? Qt::ControlModifier : Qt::NoModifier;
+    QDragEnterEvent enter(at, actions, data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return Qt::IgnoreAction;
+    QDragMoveEvent move(at, actions, data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, actions, data, Qt::LeftButton, modifiers);
+    drop.setDropAction(action);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+
+// A right-to-left line of Hebrew words.
+QString HebrewLine(qsizetype length)
+{
+    const QString words[] = {u"שלום "_s, u"עולם "_s, u"ספר "_s, u"אבגד "_s};
+    QString line;
+    for (int i = 0; line.size() < length; ++i)
+        line += words[i % 4];
     line.truncate(length);
     return line;
 }
@@ -169,22 +260,41 @@ private slots:
     void wordsAndCharacters();
     void characters_data();
     void characters();
+    void markersShowWhatALayoutHides();
+    void quietPieceEnds_data();
+    void quietPieceEnds();
+    void lineDirectionIsThatOfTheFirstStrongCharacter_data();
+    void lineDirectionIsThatOfTheFirstStrongCharacter();
     void visibleLines_data();
     void visibleLines();
     void xIndexMeasuresOnlyWhatItIsAsked();
+    void xIndexMeasuresAgainAChunkThatMoved();
     void xIndexFollowsEdits_data();
     void xIndexFollowsEdits();
 
     void keysEditTheModel_data();
     void keysEditTheModel();
+    void keysDoAsAPlainTextEditDoes_data();
+    void keysDoAsAPlainTextEditDoes();
     void undoAndRedoKeys();
     void pageKeysMoveByWhatIsShown();
     void clipboardKeysKeepLineBreaks();
     void pasteGoesThroughTheHooks();
     void mouseClicksAndDrags();
+    void tripleClickSelectsLines();
     void dragPastTheEdgeScrolls();
+    void selectionDraggedAndDropped_data();
+    void selectionDraggedAndDropped();
+    void textDroppedFromElsewhereGoesIn();
     void pointsAndRectanglesAgree_data();
     void pointsAndRectanglesAgree();
+    void charactersInsideALineAreAllShown_data();
+    void charactersInsideALineAreAllShown();
+    void longLineKeepsClustersWhole();
+    void longLineKeepsItsTabColumns_data();
+    void longLineKeepsItsTabColumns();
+    void longLineIsDrawnInReadingOrder_data();
+    void longLineIsDrawnInReadingOrder();
     void longLineScrollsAndTakesKeys();
     void horizontalRangeCoversLinesNotYetShown();
     void signalsFollowEdits();
@@ -277,6 +387,9 @@ void TextViewTest::characters_data()
     QTest::newRow("before a surrogate pair") << "a😀b" << 1 << 3 << 0 << 0;
     QTest::newRow("a combining mark goes with its letter, Backspace takes it alone")
         << u"е\u0301x"_s << 2 << 3 << 0 << 1;
+    QTest::newRow("a family joined by ZWJ is one step, Backspace takes its last emoji")
+        << u"a👨‍👩‍👧b"_s << 9 << 10 << 1 << 7;
+    QTest::newRow("flags pair their regional indicators") << u"🇷🇺🇺🇦🇷🇺"_s << 4 << 8 << 0 << 2;
     QTest::newRow("at the ends") << "ab" << 2 << 2 << 1 << 1;
     QTest::newRow("at the start") << "ab" << 0 << 1 << 0 << 0;
 }
@@ -291,6 +404,66 @@ void TextViewTest::characters()
     QCOMPARE(NextCursorPosition(text, pos), next);
     QCOMPARE(PreviousCursorPosition(text, pos), previous);
     QCOMPARE(PreviousCharacter(text, pos), backspace);
+}
+
+void TextViewTest::markersShowWhatALayoutHides()
+{
+    QString text = u"a\u2028b\u2029\u000C\tc\u000B"_s;
+    QCOMPARE(ShowMarkers(text), (std::vector<qsizetype>{1, 3, 4}));
+    QCOMPARE(text, u"a\u21B5b\u00B6\u21A1\tc\u000B"_s);
+    QString plain = QStringLiteral("обычная строка\t");
+    QVERIFY(ShowMarkers(plain).empty());
+    QCOMPARE(plain, QStringLiteral("обычная строка\t"));
+}
+
+void TextViewTest::quietPieceEnds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::addColumn<int>("end"); // -1 for none
+    QTest::newRow("after the next space") << u"съешь же ещё"_s << 2 << false << 6;
+    QTest::newRow("at from, after a space") << u"съешь же ещё"_s << 6 << false << 6;
+    QTest::newRow("not inside a Hebrew run") << u"ab שלום עולם cd"_s << 4 << false << 13;
+    QTest::newRow("not inside a Russian run") << u"שלום ab cd עולם"_s << 6 << true << 11;
+    QTest::newRow("where one run gives way to the other") << u"שלום abc"_s << 0 << false << 5;
+    QTest::newRow("after a run of spaces") << u"ab   cd"_s << 1 << false << 5;
+    QTest::newRow("not between numbers") << u"12 34 56"_s << 1 << true << -1;
+    QTest::newRow("not after a comma") << u"ab, cd ef"_s << 1 << false << 7;
+    QTest::newRow("no space") << u"съешьже"_s << 1 << false << -1;
+    QTest::newRow("nothing after the last space") << u"ab "_s << 1 << false << -1;
+}
+
+void TextViewTest::quietPieceEnds()
+{
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(bool, rightToLeft);
+    QFETCH(int, end);
+    const std::optional<qsizetype> found
+        = QuietPieceEnd(text, from, rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    QCOMPARE(found ? int(*found) : -1, end);
+}
+
+void TextViewTest::lineDirectionIsThatOfTheFirstStrongCharacter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("direction"); // -1 for none
+    QTest::newRow("Cyrillic") << u"ещё שלום"_s << int(Qt::LeftToRight);
+    QTest::newRow("Hebrew after digits") << u"12, שלום abc"_s << int(Qt::RightToLeft);
+    QTest::newRow("Arabic") << u"مرحبا"_s << int(Qt::RightToLeft);
+    QTest::newRow("an isolate left out") << u"\u2066abc\u2069 שלום"_s << int(Qt::RightToLeft);
+    QTest::newRow("after an emoji") << u"😀 ש"_s << int(Qt::RightToLeft);
+    QTest::newRow("a Gothic letter, past the BMP") << u"𐌰 ש"_s << int(Qt::LeftToRight);
+    QTest::newRow("no letters") << u"12 + 3"_s << -1;
+}
+
+void TextViewTest::lineDirectionIsThatOfTheFirstStrongCharacter()
+{
+    QFETCH(QString, text);
+    QFETCH(int, direction);
+    const std::optional<Qt::LayoutDirection> found = FirstStrongDirection(text);
+    QCOMPARE(found ? int(*found) : -1, direction);
 }
 
 void TextViewTest::visibleLines_data()
@@ -324,11 +497,11 @@ void TextViewTest::xIndexMeasuresOnlyWhatItIsAsked()
 {
     // Unmeasured characters are 1 wide, measured ones 2.
     int calls = 0;
-    const auto measure = [&](qsizetype from, qsizetype to) {
+    const auto measure = [&](qsizetype from, qsizetype to, qreal) {
         ++calls;
-        return 2.0 * qreal(to - from);
+        return LineXIndex::Width{2.0 * qreal(to - from), false};
     };
-    LineXIndex index(10000, 1, [](qsizetype) { return true; });
+    LineXIndex index(10000, 1, [](qsizetype at, qsizetype) { return at; });
     QCOMPARE(index.chunkCount(), 9); // eight of 1024 and the remaining 1808
     QCOMPARE(index.chunkStart(8), 8192);
     index.measure(3, 4, measure);
@@ -346,9 +519,31 @@ void TextViewTest::xIndexMeasuresOnlyWhatItIsAsked()
     QCOMPARE(index.chunkAt(1024), 1);
     QCOMPARE(index.chunkAt(10000), 8);
 
-    // A chunk does not end between the halves of a surrogate pair.
-    const LineXIndex paired(5000, 1, [](qsizetype column) { return column != 1024; });
-    QCOMPARE(paired.chunkStart(1), 1025);
+    // A chunk ends where it is told.
+    const LineXIndex paired(5000, 1, [](qsizetype at, qsizetype) { return at + 3; });
+    QCOMPARE(paired.chunkStart(1), 1027);
+}
+
+// A chunk whose width depends on where it begins (a tab in it) is measured
+// again once a chunk before it has changed width; one that does not, not.
+void TextViewTest::xIndexMeasuresAgainAChunkThatMoved()
+{
+    std::vector<qreal> measuredAt(10, -1);
+    LineXIndex index(10000, 1, [](qsizetype at, qsizetype) { return at; });
+    const auto measure = [&](qsizetype from, qsizetype to, qreal x) {
+        const qsizetype k = from / LineXIndex::ChunkLength;
+        measuredAt[std::size_t(k)] = x;
+        return LineXIndex::Width{2.0 * qreal(to - from), k == 5};
+    };
+    index.measure(4, 6, measure);
+    QCOMPARE(measuredAt[5], 1024.0 * 4 + 2048);
+    QVERIFY(index.isMeasured(5) && index.isMeasured(6));
+    index.measure(1, 1, measure);
+    QVERIFY(!index.isMeasured(5));
+    QVERIFY(index.isMeasured(6));
+    index.measure(5, 6, measure);
+    QCOMPARE(measuredAt[5], 1024.0 * 3 + 2 * 2048);
+    QVERIFY(index.isMeasured(5));
 }
 
 void TextViewTest::xIndexFollowsEdits_data()
@@ -373,11 +568,11 @@ void TextViewTest::xIndexFollowsEdits()
     QFETCH(int, chunks);
     QFETCH(int, firstChanged);
     QFETCH(int, unmeasured);
-    const auto anywhere = [](qsizetype) { return true; };
+    const auto anywhere = [](qsizetype at, qsizetype) { return at; };
     int calls = 0;
-    const auto measure = [&](qsizetype from, qsizetype to) {
+    const auto measure = [&](qsizetype from, qsizetype to, qreal) {
         ++calls;
-        return 2.0 * qreal(to - from);
+        return LineXIndex::Width{2.0 * qreal(to - from), false};
     };
     LineXIndex index(10000, 1, anywhere);
     index.measure(0, index.chunkCount() - 1, measure);
@@ -438,6 +633,70 @@ void TextViewTest::keysEditTheModel()
     QCOMPARE(field.marked(), after);
 }
 
+void TextViewTest::keysDoAsAPlainTextEditDoes_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QStringList>("keys");
+    const QStringList rightAndBack{"Right", "Right", "Right", "Right", "Left", "Left", "Left", "Left"};
+    QTest::newRow("an emoji with its skin tone") << u"|a👍🏽b"_s << rightAndBack;
+    QTest::newRow("a flag") << u"|a🇷🇺b"_s << rightAndBack;
+    QTest::newRow("two flags") << u"|🇷🇺🇺🇦"_s << rightAndBack;
+    QTest::newRow("a family joined by ZWJ") << u"|a👨‍👩‍👧b"_s << rightAndBack;
+    QTest::newRow("й written with a breve") << u"|би\u0306т"_s << rightAndBack;
+    QTest::newRow("a stress mark") << u"|мука\u0301"_s << QStringList{"End", "Left", "Left", "Shift+Right"};
+    QTest::newRow("a mark at the start of a line") << u"x\n|\u0301ab"_s << QStringList{"Right", "Left", "Left"};
+    QTest::newRow("Delete takes the whole family") << u"a|👨‍👩‍👧b"_s << QStringList{"Del"};
+    QTest::newRow("Delete takes a letter with its marks") << u"|и\u0306\u0301б"_s << QStringList{"Del"};
+    QTest::newRow("Delete takes a flag") << u"|🇷🇺🇺🇦"_s << QStringList{"Del", "Del"};
+    QTest::newRow("Backspace takes a family apart") << u"a👨‍👩‍👧|b"_s
+                                                     << QStringList{"Backspace", "Backspace", "Backspace"};
+    QTest::newRow("Backspace takes a mark off its letter") << u"би\u0306|т"_s << QStringList{"Backspace"};
+    QTest::newRow("Backspace takes the skin tone off") << u"a👍🏽|"_s << QStringList{"Backspace"};
+    QTest::newRow("Shift+Left selects a whole cluster") << u"🇷🇺👍🏽|"_s << QStringList{"Shift+Left", "Shift+Left"};
+    const QStringList arrows{"Left", "Left", "Right", "Ctrl+Left", "Ctrl+Right", "Shift+Left", "Right", "Left"};
+    QTest::newRow("a right-to-left line") << u"|שלום עולם abc"_s << arrows;
+    QTest::newRow("a right-to-left line after the caret") << u"שלום עולם| abc"_s << arrows;
+    QTest::newRow("Hebrew in a left-to-right line") << u"ab|c שלום עולם"_s << arrows;
+    QTest::newRow("a line with no letters") << u"12|3 456"_s << arrows;
+    QTest::newRow("Arabic after a number") << u"123 مرحبا| بكم"_s << arrows;
+    QTest::newRow("out of a right-to-left line") << u"ab\nשלו|ם\ncd"_s
+                                                 << QStringList{"Left", "Left", "Right", "Right", "Right"};
+    QTest::newRow("typing is undone a line and a break at a time")
+        << u"|"_s << QStringList{"type:один два", "Return", "type:три"};
+    QTest::newRow("two breaks typed") << u"ab|"_s << QStringList{"Return", "type:x", "Return", "Return", "type:y"};
+    QTest::newRow("typing, then Backspace, then typing")
+        << u"|"_s << QStringList{"type:xyz", "Backspace", "Backspace", "type:w"};
+    QTest::newRow("Backspace and Delete take away together")
+        << u"abc|def"_s << QStringList{"Backspace", "Del", "Backspace"};
+    QTest::newRow("Backspace past the start of a line") << u"ab\ncd|"_s
+                                                        << QStringList{"Backspace", "Backspace", "Backspace", "Backspace"};
+    QTest::newRow("Delete past the end of a line") << u"|ab\ncd"_s << QStringList{"Del", "Del", "Del", "Del"};
+    QTest::newRow("typing over a selection") << u"a^bcd|ef"_s << QStringList{"type:XYZ"};
+    QTest::newRow("Backspace over a selection") << u"a^bcd|ef"_s << QStringList{"Backspace", "Backspace", "type:q"};
+    QTest::newRow("typing after the caret moved") << u"ab|"_s << QStringList{"type:XY", "Left", "type:Z"};
+    QTest::newRow("a tab typed") << u"ab|"_s << QStringList{"type:x", "Tab", "type:y"};
+    QTest::newRow("each word deleted") << u"ab cd|"_s << QStringList{"type:x", "Ctrl+Backspace", "Ctrl+Backspace"};
+}
+
+// The same keys in a QPlainTextEdit give the same text and selection after
+// each key, and undoing afterwards brings back the same texts in turn.
+void TextViewTest::keysDoAsAPlainTextEditDoes()
+{
+    QFETCH(QString, before);
+    QFETCH(QStringList, keys);
+    Field field(before);
+    PlainEdit plain(before);
+    for (const QString& key : keys) {
+        Press(&plain.edit, {key});
+        field.press({key});
+        QVERIFY2(field.marked() == plain.marked(), qPrintable(key + ": " + field.marked() + " for " + plain.marked()));
+    }
+    QTextDocument* document = plain.edit.document();
+    QCOMPARE(UndoneTexts(&field.view, [&] { return field.model.canUndo(); }, [&] { return field.model.text(); }),
+             UndoneTexts(&plain.edit, [&] { return document->isUndoAvailable(); },
+                         [&] { return plain.edit.toPlainText(); }));
+}
+
 void TextViewTest::undoAndRedoKeys()
 {
     Field field("ab|\r\ncd");
@@ -446,8 +705,10 @@ void TextViewTest::undoAndRedoKeys()
     QCOMPARE(field.model.text(), "abxy\nz\r\ncd");
     QVERIFY(!undoAvailable.isEmpty() && undoAvailable.last().at(0).toBool());
     field.press({"Ctrl+Z"});
+    QCOMPARE(field.model.text(), "abxy\n\r\ncd");
+    field.press({"Ctrl+Z", "Ctrl+Z"});
     QCOMPARE(field.model.text(), "ab\r\ncd");
-    field.press({"Ctrl+Shift+Z"});
+    field.press({"Ctrl+Shift+Z", "Ctrl+Y", "Ctrl+Y"});
     QCOMPARE(field.model.text(), "abxy\nz\r\ncd");
     field.press({"Ctrl+Z", "Ctrl+Y"});
     QCOMPARE(field.model.text(), "abxy\nz\r\ncd");
@@ -512,6 +773,11 @@ void TextViewTest::mouseClicksAndDrags()
     QCOMPARE(field.view.cursorPosition(), (TextPoint{0, 5}));
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, field.at({1, 2}));
     QCOMPARE(field.marked(), "foo b^ar baz\nse|cond line");
+    // A click on the selection that drags nothing puts the caret there.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, field.at({0, 7}));
+    QCOMPARE(field.marked(), "foo b^ar baz\nse|cond line");
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, field.at({0, 7}));
+    QCOMPARE(field.marked(), "foo bar| baz\nsecond line");
 
     QTest::mousePress(viewport, Qt::LeftButton, {}, field.at({0, 1}));
     QTest::mouseMove(viewport, field.at({0, 9}));
@@ -521,16 +787,55 @@ void TextViewTest::mouseClicksAndDrags()
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, field.at({0, 5}));
     QCOMPARE(field.marked(), "foo ^bar| baz\nsecond line");
     QTest::mouseClick(viewport, Qt::LeftButton, {}, field.at({0, 5}));
-    QCOMPARE(field.marked(), "^foo bar baz|\nsecond line");
+    QCOMPARE(field.marked(), "^foo bar baz\n|second line");
 
     // A double click held down and dragged selects whole words.
-    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 10);
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, field.at({0, 5}));
     QTest::mouseMove(viewport, field.at({0, 9}));
     QCOMPARE(field.marked(), "foo ^bar baz|\nsecond line");
     QTest::mouseMove(viewport, field.at({0, 1}));
     QCOMPARE(field.marked(), "|foo bar^ baz\nsecond line");
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, field.at({0, 1}));
+}
+
+// A third press soon after a double click, where it was, selects the line
+// with its break, and dragging on selects whole lines, as in a
+// QPlainTextEdit.
+void TextViewTest::tripleClickSelectsLines()
+{
+    Field field("one two\nthree four\nfive six\nseven");
+    QWidget* viewport = field.view.viewport();
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, field.at({1, 3}));
+    QTest::mousePress(viewport, Qt::LeftButton, {}, field.at({1, 3}));
+    QCOMPARE(field.marked(), "one two\n^three four\n|five six\nseven");
+    QTest::mouseMove(viewport, field.at({2, 1}));
+    QCOMPARE(field.marked(), "one two\n^three four\nfive six\n|seven");
+    QTest::mouseMove(viewport, field.at({0, 2}));
+    QCOMPARE(field.marked(), "|one two\nthree four\n^five six\nseven");
+    QTest::mouseMove(viewport, field.at({3, 2}));
+    QCOMPARE(field.marked(), "one two\n^three four\nfive six\nseven|");
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, field.at({3, 2}));
+    QTest::mouseMove(viewport, field.at({0, 2}));
+    QCOMPARE(field.marked(), "one two\n^three four\nfive six\nseven|");
+
+    // The last line has no break to take.
+    QTest::qWait(interval + 100);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, field.at({3, 2}));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, field.at({3, 2}));
+    QCOMPARE(field.marked(), "one two\nthree four\nfive six\n^seven|");
+
+    // A third press elsewhere, or too late, is a click.
+    QTest::qWait(interval + 100);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, field.at({1, 3}));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, field.at({0, 6}));
+    QCOMPARE(field.marked(), "one tw|o\nthree four\nfive six\nseven");
+    QTest::qWait(interval + 100);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, field.at({1, 3}));
+    QTest::qWait(interval + 100);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, field.at({1, 3}));
+    QCOMPARE(field.marked(), "one two\nthr|ee four\nfive six\nseven");
 }
 
 void TextViewTest::dragPastTheEdgeScrolls()
@@ -555,6 +860,80 @@ void TextViewTest::dragPastTheEdgeScrolls()
     QVERIFY(field.view.visibleLines().contains(field.view.cursorPosition().line));
 }
 
+void TextViewTest::selectionDraggedAndDropped_data()
+{
+    QTest::addColumn<QString>("before");
+    // Where the drag drops in the view; none when it goes elsewhere.
+    QTest::addColumn<std::optional<TextPoint>>("dropAt");
+    QTest::addColumn<Qt::DropAction>("action");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("moved on") << "a^bc|def ghi" << std::optional(TextPoint{0, 7}) << Qt::MoveAction
+                              << "adef bc|ghi";
+    QTest::newRow("moved back") << "abc def ^gh|i" << std::optional(TextPoint{0, 1}) << Qt::MoveAction
+                                << "agh|bc def i";
+    QTest::newRow("moved across lines, every break kept")
+        << "a^b\r\nc|d\ne" << std::optional(TextPoint{2, 1}) << Qt::MoveAction << "ad\neb\r\nc|";
+    QTest::newRow("copied with Ctrl") << "a^bc|d" << std::optional(TextPoint{0, 4}) << Qt::CopyAction << "abcdbc|";
+    QTest::newRow("dropped onto itself") << "a^bcd|e" << std::optional(TextPoint{0, 2}) << Qt::MoveAction
+                                         << "a^bcd|e";
+    QTest::newRow("moved into another program") << "a|bcd^e" << std::optional<TextPoint>() << Qt::MoveAction
+                                                << "a|e";
+    QTest::newRow("copied into another program") << "a^bcd|e" << std::optional<TextPoint>() << Qt::CopyAction
+                                                 << "a^bcd|e";
+    QTest::newRow("dropped nowhere") << "a^bcd|e" << std::optional<TextPoint>() << Qt::IgnoreAction
+                                     << "a^bcd|e";
+}
+
+// A press on the selection and a move past the drag distance drag it; the
+// drop is one edit, undone in one step.
+void TextViewTest::selectionDraggedAndDropped()
+{
+    QFETCH(QString, before);
+    QFETCH(std::optional<TextPoint>, dropAt);
+    QFETCH(Qt::DropAction, action);
+    QFETCH(QString, after);
+    FieldOf<DraggingView> field(before);
+    QStringList dragged;
+    field.view.drop = [&](const QMimeData* data) {
+        dragged << data->text();
+        return dropAt ? Drop(field.view.viewport(), field.at(*dropAt), data, action) : action;
+    };
+    const QString selected = field.view.selectedText();
+    QSignalSpy changed(&field.view, &TextView::textChanged);
+    QWidget* viewport = field.view.viewport();
+    const QPoint from = field.at(field.view.selectionStart());
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewport, from + QPoint(1, 0));
+    QVERIFY(dragged.isEmpty());
+    QTest::mouseMove(viewport, from + QPoint(QGuiApplication::styleHints()->startDragDistance() + 1, 0));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from);
+    QCOMPARE(dragged, QStringList{selected});
+    QCOMPARE(field.marked(), after);
+    const bool edited = Unmark(after).text != Unmark(before).text;
+    QCOMPARE(changed.size(), edited ? 1 : 0);
+    if (edited) {
+        field.press({"Ctrl+Z"});
+        QCOMPARE(field.model.text(), Unmark(before).text);
+    }
+}
+
+void TextViewTest::textDroppedFromElsewhereGoesIn()
+{
+    Field field("ab\ncd|");
+    QSignalSpy changed(&field.view, &TextView::textChanged);
+    QMimeData text;
+    text.setText(QStringLiteral("X\r\nY"));
+    QCOMPARE(Drop(field.view.viewport(), field.at({0, 1}), &text, Qt::CopyAction), Qt::CopyAction);
+    QCOMPARE(field.marked(), "aX\r\nY|b\ncd");
+    QCOMPARE(changed.size(), 1);
+    field.press({"Ctrl+Z"});
+    QCOMPARE(field.model.text(), "ab\ncd");
+    QMimeData picture;
+    picture.setImageData(QImage(2, 2, QImage::Format_RGB32));
+    QCOMPARE(Drop(field.view.viewport(), field.at({0, 1}), &picture, Qt::CopyAction), Qt::IgnoreAction);
+    QCOMPARE(field.model.text(), "ab\ncd");
+}
+
 void TextViewTest::pointsAndRectanglesAgree_data()
 {
     QTest::addColumn<QString>("text");
@@ -565,6 +944,9 @@ void TextViewTest::pointsAndRectanglesAgree_data()
     QTest::newRow("inside a long line") << LongLine(300000) << TextPoint{0, 123457};
     QTest::newRow("the end of a long line") << LongLine(300000) << TextPoint{0, 300000};
     QTest::newRow("a chunk's edge in a long line") << LongLine(300000) << TextPoint{0, 2 * LineXIndex::ChunkLength};
+    QTest::newRow("inside a long right-to-left line") << HebrewLine(300000) << TextPoint{0, 123457};
+    QTest::newRow("the start of a long right-to-left line") << HebrewLine(300000) << TextPoint{0, 0};
+    QTest::newRow("the end of a long right-to-left line") << HebrewLine(300000) << TextPoint{0, 300000};
 }
 
 // Clicking where the view draws a point gives the point back: the x index
@@ -581,6 +963,144 @@ void TextViewTest::pointsAndRectanglesAgree()
     QCOMPARE(field.view.pointAt(caret.center()), point);
     QTest::mouseClick(field.view.viewport(), Qt::LeftButton, {}, caret.center());
     QCOMPARE(field.view.cursorPosition(), point);
+}
+
+void TextViewTest::charactersInsideALineAreAllShown_data()
+{
+    QTest::addColumn<QString>("inside");
+    QTest::newRow("line separator") << u"\u2028"_s;
+    QTest::newRow("form feed") << u"\u000C"_s;
+    QTest::newRow("two line separators") << u"\u2028\u2028"_s;
+    QTest::newRow("vertical tab") << u"\u000B"_s;
+    QTest::newRow("next line") << u"\u0085"_s;
+}
+
+// A character that the model keeps inside a line is drawn with the text
+// after it, and the caret stands on both sides of it; the text keeps it.
+void TextViewTest::charactersInsideALineAreAllShown()
+{
+    QFETCH(QString, inside);
+    const QString text = "ab" + inside + "cd";
+    Field field(text + "\nnext");
+    const qsizetype end = text.size();
+    for (qsizetype column = 1; column <= end; ++column) {
+        const QRect before = field.view.cursorRect({0, column - 1});
+        const QRect after = field.view.cursorRect({0, column});
+        QVERIFY2(after.x() > before.x(), qPrintable(QString::number(column)));
+        QCOMPARE(field.view.pointAt(after.center() + QPoint(1, 0)), (TextPoint{0, column}));
+    }
+    const QImage shown = field.view.grab().toImage();
+    field.model.replace({0, end - 2}, {0, end}, u"");
+    QVERIFY(field.view.grab().toImage() != shown);
+    field.model.replace({0, 0}, {0, 0}, u"cd");
+    field.press({"Ctrl+Home", "End", "type:x"});
+    QCOMPARE(field.model.line(0), "cdab" + inside + "x");
+    QCOMPARE(field.view.cursorRect().x(), field.view.cursorRect({0, 2 + text.size() - 1}).x());
+    QVERIFY(field.view.cursorRect().x() > field.view.cursorRect({0, 2 + text.size() - 2}).x());
+    field.press({"Shift+Home", "Ctrl+C"});
+    QCOMPARE(QGuiApplication::clipboard()->text(), "cdab" + inside + "x");
+}
+
+// A chunk of a long line does not end inside a cluster, so that a click
+// there puts the caret at one of its edges as anywhere else; a run of marks
+// too long to look across is cut where the chunk is long enough.
+void TextViewTest::longLineKeepsClustersWhole()
+{
+    const QString family = u"👨‍👩‍👧"_s;
+    const qsizetype at = LineXIndex::ChunkLength - 4;
+    Field field(LongLine(at) + family + LongLine(5000));
+    field.view.setCursorPosition({0, at + family.size()});
+    field.view.ensureCursorVisible();
+    const int y = field.view.cursorRect().center().y();
+    const int from = field.view.cursorRect({0, at}).x();
+    const int to = field.view.cursorRect({0, at + family.size()}).x();
+    QVERIFY(to > from);
+    for (int x = from; x <= to; ++x) {
+        const qsizetype column = field.view.pointAt({x, y}).column;
+        QVERIFY2(column == at || column == at + family.size(), qPrintable(QString::number(column)));
+    }
+
+    QVERIFY(!CanEndPiece(family, 3));
+    const QString marks = "a" + QString(3 * LongCluster, QChar(0x301));
+    QVERIFY(!CanEndPiece(marks, LongCluster - 1));
+    QVERIFY(CanEndPiece(QStringView(marks).mid(LongCluster), LongCluster));
+    Field flood(QString(4, QChar(u'a')) + QString(3 * LineXIndex::ChunkLength, QChar(0x301)));
+    flood.press({"End", "Left", "type:x"});
+    QCOMPARE(flood.view.cursorPosition(), (TextPoint{0, 4}));
+}
+
+// Tab stops are the line's, not its chunks': after every tab the text
+// goes on at a multiple of the stop distance from the line's start, as in a
+// short line, where the line is shown and where it is not.
+void TextViewTest::longLineKeepsItsTabColumns_data()
+{
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::newRow("left to right") << false;
+    QTest::newRow("right to left") << true;
+}
+
+void TextViewTest::longLineKeepsItsTabColumns()
+{
+    QFETCH(bool, rightToLeft);
+    QString line;
+    for (int i = 0; line.size() < 20000; ++i)
+        line += (rightToLeft ? HebrewLine(5 + i % 37) : LongLine(5 + i % 37)) + u'\t';
+    Field field(line + (rightToLeft ? u"\nש\tש"_s : u"\nx\ty"_s));
+    // From the line's start: its left end, or its right end.
+    const auto fromStart = [&](qsizetype l, qsizetype column) {
+        const int x = field.view.cursorRect({l, column}).x() - field.view.cursorRect({l, 0}).x();
+        return rightToLeft ? -x : x;
+    };
+    const auto lineX = [&](qsizetype column) { return fromStart(0, column); };
+    const int stop = lineX(line.indexOf(u'\t') + 1);
+    QCOMPARE(fromStart(1, 2), stop);
+    for (const qsizetype from : {qsizetype(5000), qsizetype(15000), qsizetype(9000), qsizetype(1000)}) {
+        const qsizetype column = line.indexOf(u'\t', from) + 1;
+        field.view.setCursorPosition({0, column});
+        field.view.ensureCursorVisible();
+        const int remainder = lineX(column) % stop;
+        QVERIFY2(remainder <= 1 || remainder >= stop - 1, qPrintable(QStringLiteral("%1: %2").arg(column).arg(remainder)));
+    }
+}
+
+void TextViewTest::longLineIsDrawnInReadingOrder_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<qsizetype>("from");
+    QTest::addColumn<qsizetype>("to");
+    QTest::addColumn<int>("direction");
+    QTest::newRow("a right-to-left line") << HebrewLine(20000) << qsizetype(0) << qsizetype(20000)
+                                          << int(Qt::RightToLeft);
+    const QString hebrew = HebrewLine(60);
+    const qsizetype at = LineXIndex::ChunkLength - 30;
+    // Where the run begins the caret stands at the text before it.
+    QTest::newRow("Hebrew across a chunk's edge in a left-to-right line")
+        << LongLine(at) + hebrew + LongLine(9000) << at + 1 << at + 59 << int(Qt::RightToLeft);
+    QTest::newRow("Russian across a chunk's edge in a right-to-left line")
+        << HebrewLine(at) + LongLine(60) + HebrewLine(9000) << at + 1 << at + 59 << int(Qt::LeftToRight);
+}
+
+// Going through the text from one column to the other, each character
+// stands on the side its direction reads to, also where the line's chunks meet.
+void TextViewTest::longLineIsDrawnInReadingOrder()
+{
+    QFETCH(QString, line);
+    QFETCH(qsizetype, from);
+    QFETCH(qsizetype, to);
+    QFETCH(int, direction);
+    Field field(line);
+    int previous = 0;
+    for (qsizetype column = from; column <= to; column += std::max<qsizetype>(1, (to - from) / 400)) {
+        if ((column < line.size() && line[column] == u' ') || (column > 0 && line[column - 1] == u' '))
+            continue; // a space between runs stands at either
+        field.view.setCursorPosition({0, column});
+        field.view.ensureCursorVisible();
+        const int x = field.view.cursorRect().x() - field.view.cursorRect({0, from}).x();
+        if (column > from)
+            QVERIFY2(direction == Qt::RightToLeft ? x < previous : x > previous,
+                     qPrintable(QStringLiteral("%1: %2 after %3").arg(column).arg(x).arg(previous)));
+        previous = x;
+    }
 }
 
 void TextViewTest::longLineScrollsAndTakesKeys()
