@@ -18,8 +18,8 @@
 // the repair is the same, to the last byte, part and lost character, when
 // every run goes through the code points; 2, the same when it is handed on
 // a run at a time; 3, the best three candidates are valid UTF-8 and hold
-// "leave as is"; 0, none. Each repeats the whole repair, and costs more than
-// the rest of the oracle.
+// "leave as is"; 0, none. Each repeats the whole repair: all three on every
+// text would make an input cost three times as much.
 //
 // One input in LongShare, picked by a hash of its bytes, is checked once
 // more, with no comparison, on its text followed by a line break and
@@ -48,8 +48,8 @@ constexpr std::size_t WholeLimit = 32 * 1024; // the longest text that gets ever
 constexpr std::size_t ShortText = 128;
 constexpr std::uint32_t LongShare = 256;
 
-// The repair made another way, to compare with the repair: bits 3 and 4 of
-// the input's first byte.
+// The check that repeats the whole repair asked for by bits 3 and 4 of the
+// input's first byte.
 enum class Comparison { None, ThroughCodePoints, HandedOn, Candidates };
 
 // Strict UTF-8: the shortest form, no surrogates, nothing above U+10FFFF.
