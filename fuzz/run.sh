@@ -11,6 +11,9 @@
 #   bash fuzz/run.sh fuzz_cipher          only the targets named
 #   FUZZ_EXPLORE=1 bash fuzz/run.sh       the property targets explore too
 #
+# fuzz_repair checks that a text's repair is valid UTF-8, covers it in parts
+# and is its own repair; up to 128 bytes, that other ways of repairing agree.
+#
 # The property targets (PROPERTY_TARGETS) check a claim about the repair
 # engine's judgement, which holds for nearly every text but not for every
 # text a search can build: fuzz_repair_correct, that a correct text is left
