@@ -140,22 +140,41 @@ std::size_t LostLimit(std::size_t characters)
 
 struct Scratch {
     bool direct = true; // runs go straight from UTF-8 to UTF-8 where nothing is lost
+    // A mark of a lost byte (U+FFFD) may stand for the byte the shown page
+    // leaves undefined; not where the repair's own rounds before put it.
+    bool marksMayBeBytes = true;
     Units units;
     std::u32string points, once, twice;
     std::string middle;
 };
 
+bool UndoLayer(const Layer& layer, const std::u32string& in, std::u32string& out, std::size_t& lost,
+               std::size_t maxLost, Scratch& scratch);
+
+// Undoes the layer again, scratch.once into scratch.twice: the marks of lost
+// characters that the first undo put in are its own, no bytes.
+bool UndoAgain(const Layer& layer, std::size_t& lost, std::size_t maxLost, Scratch& scratch)
+{
+    const bool marks = scratch.marksMayBeBytes;
+    scratch.marksMayBeBytes = marks && lost == 0;
+    const bool undone = UndoLayer(layer, scratch.once, scratch.twice, lost, maxLost, scratch);
+    scratch.marksMayBeBytes = marks;
+    return undone;
+}
+
 // Undoes one layer of in into out; false when in does not encode in the
 // shown encoding or more than maxLost characters in all would be lost.
 bool UndoLayer(const Layer& layer, const std::u32string& in, std::u32string& out, std::size_t& lost,
-               std::size_t maxLost, Units& units)
+               std::size_t maxLost, Scratch& scratch)
 {
+    Units& units = scratch.units;
     units.clear();
     if (!detail::Encode(layer.shown, in, units))
         return false;
     out.clear();
     const std::size_t now =
-        detail::Decode(layer.real, units, out, maxLost - lost, detail::LoneUndefinedByte(layer.shown),
+        detail::Decode(layer.real, units, out, maxLost - lost,
+                       scratch.marksMayBeBytes ? detail::LoneUndefinedByte(layer.shown) : 0,
                        detail::NoBreakSpaceByte(layer.shown));
     if (now > maxLost - lost)
         return false;
@@ -171,11 +190,11 @@ const std::u32string* ApplyChain(std::size_t k, const std::u32string& in, std::s
         return &in;
     const Layer layer = Pairs[(k - 1) / 2];
     const std::size_t maxLost = LostLimit(in.size());
-    if (!UndoLayer(layer, in, scratch.once, lost, maxLost, scratch.units))
+    if (!UndoLayer(layer, in, scratch.once, lost, maxLost, scratch))
         return nullptr;
     if (StepsOf(k) == 1)
         return &scratch.once;
-    if (!UndoLayer(layer, scratch.once, scratch.twice, lost, maxLost, scratch.units))
+    if (!UndoAgain(layer, lost, maxLost, scratch))
         return nullptr;
     return &scratch.twice;
 }
@@ -288,12 +307,12 @@ void ScorePair(std::size_t p, const std::u32string& in, detail::Start start, Sco
     evidences[1 + 2 * p] = evidences[2 + 2 * p] = Evidence{};
     const std::size_t maxLost = LostLimit(in.size());
     std::size_t lost = 0;
-    if (!UndoLayer(Pairs[p], in, scratch.once, lost, maxLost, scratch.units))
+    if (!UndoLayer(Pairs[p], in, scratch.once, lost, maxLost, scratch))
         return;
     once = ScoreResult(in, scratch.once, lost, start);
     const bool toUtf8 = Pairs[p].real == Encoding::Utf8;
     evidences[1 + 2 * p] = EvidenceOf(in, scratch.once, lost, toUtf8);
-    if (!UndoLayer(Pairs[p], scratch.once, scratch.twice, lost, maxLost, scratch.units))
+    if (!UndoAgain(Pairs[p], lost, maxLost, scratch))
         return;
     twice = ScoreResult(in, scratch.twice, lost, start);
     evidences[2 + 2 * p] = EvidenceOf(in, scratch.twice, lost, toUtf8);
@@ -450,7 +469,8 @@ class PieceReader {
 public:
     explicit PieceReader(const Text& text) : text_(text) {}
 
-    void Read(Piece& piece, std::u32string& points)
+    // Returns how many invalid sequences the piece holds.
+    std::size_t Read(Piece& piece, std::u32string& points)
     {
         // A line starts a sentence; a sample, read from its middle, too.
         if (piece.offset != end_ || (piece.offset > 0 && text_[piece.offset - 1] == '\n'))
@@ -458,8 +478,9 @@ public:
         end_ = piece.offset + piece.size;
         piece.start = start_;
         points.clear();
-        detail::ReadUtf8(text_.substr(piece.offset, piece.size), points);
+        const std::size_t invalid = detail::ReadUtf8(text_.substr(piece.offset, piece.size), points);
         start_ = detail::StartAfter(points, start_);
+        return invalid;
     }
 
 private:
@@ -484,7 +505,7 @@ Evaluation Evaluate(const Text& text)
     Evidences evidences;
     PieceReader<Text> reader(text);
     for (Piece piece : DecidingPieces(text)) {
-        reader.Read(piece, points);
+        scratch.marksMayBeBytes = reader.Read(piece, points) == 0; // see Decider::Add
         if (piece.plain)
             continue;
         evaluation.foreign += CountForeign(points);
@@ -562,11 +583,13 @@ struct Stretch {
 template <typename Text>
 class Decider {
 public:
-    explicit Decider(const Text& text) : reader_(text) {}
+    explicit Decider(const Text& text, bool marksMayBeBytes = true) : reader_(text), marksMayBeBytes_(marksMayBeBytes) {}
 
     void Add(Piece piece)
     {
-        reader_.Read(piece, points_);
+        // The U+FFFD that an invalid sequence is read as stands for no byte
+        // the shown page lacks.
+        scratch_.marksMayBeBytes = marksMayBeBytes_ && reader_.Read(piece, points_) == 0;
         if (piece.plain)
             return;
         foreign_ += CountForeign(points_);
@@ -787,6 +810,7 @@ private:
     }
 
     PieceReader<Text> reader_;
+    bool marksMayBeBytes_;
     std::u32string points_;
     Scratch scratch_;
     std::size_t foreign_ = 0;
@@ -830,7 +854,10 @@ bool RepairRun(std::string_view bytes, std::size_t k, std::string& out, std::siz
     points.clear();
     const std::size_t invalid = detail::ReadUtf8(bytes, points);
     std::size_t chainLost = 0;
+    const bool marks = scratch.marksMayBeBytes;
+    scratch.marksMayBeBytes = marks && invalid == 0; // see Decider::Add
     const std::u32string* repaired = ApplyChain(k, points, chainLost, scratch);
+    scratch.marksMayBeBytes = marks;
     if (!repaired)
         return false;
     lost += invalid + chainLost;
@@ -849,6 +876,34 @@ bool ReadsAsCorrect(std::string_view bytes, Scratch& scratch)
         return false;
     return std::find(scratch.points.begin(), scratch.points.end(), detail::Replacement) == scratch.points.end() &&
            Ordinary(scratch.points, detail::Start::MidSentence);
+}
+
+// Whether a repair turned the capital that starts a word into a sign
+// before its small letters (’ираж of Тираж, „оговор of Договор): what a
+// chain that leaves small letters as they are does to a correct word where
+// it changes its capital. Such a run is repaired word by word, and such a word that
+// reads as correct as it is stays as it is. Only a repair that keeps the
+// number of characters can do it.
+bool TurnsLettersIntoSigns(std::string_view in, std::string_view out, Scratch& scratch)
+{
+    if (in == out)
+        return false;
+    scratch.once.clear();
+    scratch.twice.clear();
+    detail::ReadUtf8(in, scratch.once);
+    detail::ReadUtf8(out, scratch.twice);
+    const std::u32string& a = scratch.once;
+    const std::u32string& b = scratch.twice;
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i + 1 < a.size(); ++i) {
+        const bool capital = IsRussianLetter(a[i]) && !IsSmallRussianLetter(a[i]);
+        const bool wordStart = i == 0 || !IsRussianLetter(a[i - 1]);
+        if (capital && wordStart && b[i] >= 0x80 && !IsRussianLetter(b[i]) && !IsCapital(b[i]) &&
+            IsSmallRussianLetter(b[i + 1]) && a[i + 1] == b[i + 1])
+            return true;
+    }
+    return false;
 }
 
 // Adds a run of the input repaired with chain k to the parts: a new part
@@ -882,13 +937,14 @@ void SetChainOfLargest(Result& result)
 // where it does not, word by word, and a word that the chain does not apply
 // to stays as it is.
 Result Build(std::string_view text, const std::vector<Piece>& pieces, const std::vector<std::size_t>& chains,
-             std::vector<std::size_t>& outputStarts, bool direct)
+             std::vector<std::size_t>& outputStarts, bool direct, bool marksMayBeBytes = true)
 {
     Result result;
     const std::size_t extent = pieces.empty() ? 0 : pieces.back().offset + pieces.back().size - pieces.front().offset;
     result.text.reserve(extent + extent / 8);
     Scratch scratch;
     scratch.direct = direct;
+    scratch.marksMayBeBytes = marksMayBeBytes;
     std::vector<Piece> words;
     for (std::size_t first = 0; first < pieces.size();) {
         const std::size_t k = chains[first];
@@ -904,7 +960,8 @@ Result Build(std::string_view text, const std::vector<Piece>& pieces, const std:
         const std::size_t start = result.text.size();
         std::size_t lost = 0;
         const std::string_view run = text.substr(offset, size);
-        if (RepairRun(run, k, result.text, lost, scratch) && lost == 0) {
+        if (RepairRun(run, k, result.text, lost, scratch) && lost == 0 &&
+            !TurnsLettersIntoSigns(run, std::string_view(result.text).substr(start), scratch)) {
             Record(result, offset, size, k, plain, start, outputStarts);
         } else {
             result.text.resize(start);
@@ -916,7 +973,9 @@ Result Build(std::string_view text, const std::vector<Piece>& pieces, const std:
                 std::size_t used = word.plain ? 0 : k;
                 std::size_t wordLost = 0;
                 if (!RepairRun(bytes, used, result.text, wordLost, scratch) ||
-                    (wordLost > 0 && ReadsAsCorrect(bytes, scratch))) {
+                    ((wordLost > 0 ||
+                      TurnsLettersIntoSigns(bytes, std::string_view(result.text).substr(output), scratch)) &&
+                     ReadsAsCorrect(bytes, scratch))) {
                     result.text.resize(output);
                     used = 0;
                     wordLost = 0;
@@ -944,9 +1003,9 @@ struct Decision {
     }
 };
 
-Decision Decide(std::string_view utf8)
+Decision Decide(std::string_view utf8, bool marksMayBeBytes = true)
 {
-    Decider<std::string_view> decider(utf8);
+    Decider<std::string_view> decider(utf8, marksMayBeBytes);
     for (std::size_t at = 0; at < utf8.size();) {
         const Piece piece = NextPiece(utf8, at, utf8.size());
         decider.Add(piece);
@@ -1029,11 +1088,13 @@ Result RepairWith(std::string_view utf8, bool direct)
     std::vector<std::size_t> outputStarts;
     Result result = Build(utf8, decision.pieces, decision.chains, outputStarts, direct);
     for (int round = 1; round < rounds && result.changed(); ++round) {
-        const Decision deeper = Decide(result.text);
+        // The marks of lost characters in the text are the rounds' own.
+        const bool marks = result.lost == 0;
+        const Decision deeper = Decide(result.text, marks);
         if (!deeper.Changes())
             break;
         std::vector<std::size_t> deeperStarts;
-        Result next = Build(result.text, deeper.pieces, deeper.chains, deeperStarts, direct);
+        Result next = Build(result.text, deeper.pieces, deeper.chains, deeperStarts, direct, marks);
         if (!next.changed())
             break;
         Deepen(result, outputStarts, next, deeperStarts);

@@ -235,6 +235,10 @@ TEST(RepairParts, ACorrectPartOfALineIsKeptBesideAGarbledOne)
         {"Тема: ", "Счёт на оплату", Utf8As1251, true},
         {"Спасибо, получил.", "Добрый день! Высылаю документы. ", koi, false},
         {"Ответ: ", "Отчёт за квартал готов", {{E::Windows1252, E::Windows1251}}, true},
+        // Mac Cyrillic shows small letters as Windows-1251 does: the chain
+        // would change only the capital of the correct word.
+        {"Тираж 10 000 экз. ", "ТОВАР НАДЛЕЖАЩЕГО КАЧЕСТВА ОБМЕНУ И ВОЗВРАТУ НЕ ПОДЛЕЖИТ", {{E::MacCyrillic, E::Windows1251}},
+         true},
     };
     for (const auto& c : cases) {
         const std::string garbled = *Garble(c.original, c.chain);
@@ -333,6 +337,13 @@ TEST(RepairLostBytes, InvalidInputIsReadAsReplacementCharacters)
     const Result repaired = RepairText(garbled);
     EXPECT_EQ(repaired.text, "Отчёт готов, проверяйте." + Lost);
     EXPECT_EQ(repaired.lost, 1u);
+
+    // An invalid byte where Windows-1251's undefined one would complete a
+    // sequence is no such byte: it stays lost, and counted.
+    const Result cut = RepairText(*Garble("Отчёт готов, проверяйте.", Utf8As1251) + " \xD0\xB2\xD0\x82\x9F");
+    EXPECT_EQ(cut.text.compare(0, std::string("Отчёт готов, проверяйте.").size(), "Отчёт готов, проверяйте."), 0);
+    EXPECT_NE(cut.text.find(Lost), std::string::npos);
+    EXPECT_EQ(cut.lost, 1u);
 }
 
 // A text beyond what is decided whole is decided from samples and repaired
