@@ -92,7 +92,7 @@ void TForm1::createWidgets()
     Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
     Memo1->setPlaceholderText(Utf8(Texts::FieldPlaceholder));
     Memo1->setAccessibleName(Utf8(Texts::FieldName));
-    Memo1->setToolTip(Utf8(Texts::FieldTip));
+    Memo1->setAccessibleDescription(Utf8(Texts::FieldDescription));
     connect(Memo1, &MemoField::changed, this, &TForm1::Memo1Change);
     connect(Memo1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         PopupMenu2->popup(Memo1->viewport()->mapToGlobal(pos));

@@ -33,9 +33,11 @@ inline constexpr const char* Variants = "Варианты…";
 inline constexpr const char* FieldPlaceholder =
     "Скопируйте искажённый текст и нажмите F6 — или выберите вид перекодировки и нажмите F5.";
 
-// Tooltips and the names a screen reader reads out.
+// The names and descriptions a screen reader reads out, and tooltips. The
+// field's description is no tooltip: one would cover the text wherever the
+// mouse rests on it.
 inline constexpr const char* FieldName = "Текст";
-inline constexpr const char* FieldTip = "Текст из буфера обмена: F5, F6 или F8 берут его сюда, F7 возвращает";
+inline constexpr const char* FieldDescription = "Текст из буфера обмена: F5, F6 или F8 берут его сюда, F7 возвращает";
 inline constexpr const char* HelpButtonName = "Справка";
 inline constexpr const char* HelpButtonTip = "Справка: пример для шифровки — в поле";
 
