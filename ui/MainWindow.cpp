@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QIcon>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSessionManager>
@@ -27,6 +26,7 @@
 #include "ui/Pictures.h"
 #include "ui/RadioGroup.h"
 #include "ui/RecodeModes.h"
+#include "ui/StatusLabel.h"
 #include "boundary/TextBoundary.h"
 #include "ui/Texts.h"
 #include "ui/VariantsDialog.h"
@@ -115,9 +115,8 @@ void TForm1::createWidgets()
     connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
 
     // What the last command did, beside the help button; the next one clears it.
-    StatusText = new QLabel(Panel2);
+    StatusText = new StatusLabel(Panel2);
     StatusText->setObjectName(QStringLiteral("StatusText"));
-    StatusText->setTextFormat(Qt::PlainText);
     auto* statusLayout = new QHBoxLayout(Panel2);
     statusLayout->setContentsMargins(StatusLeft, 0, 4, 0);
     statusLayout->addWidget(StatusText, 1);
@@ -300,8 +299,7 @@ void TForm1::warnIfGarbled(bool lookedRight)
 
 void TForm1::showStatus(const QString& status)
 {
-    StatusText->setText(status);
-    StatusText->setToolTip(status);
+    StatusText->setStatus(status);
 }
 
 void TForm1::KOI8RWINDOWS1Click()

@@ -19,7 +19,6 @@
 class QAction;
 class QCloseEvent;
 class QFrame;
-class QLabel;
 class QMenu;
 class QMenuBar;
 class QSessionManager;
@@ -29,6 +28,7 @@ class TAboutBox;
 namespace Glyphmill {
 class MemoField;
 class RadioGroup;
+class StatusLabel;
 } // namespace Glyphmill
 
 class TForm1 final : public QMainWindow {
@@ -51,7 +51,7 @@ public:
     Glyphmill::MemoField* Memo1 = nullptr;
     QFrame* Panel2 = nullptr;
     QToolButton* SpeedButton1 = nullptr;
-    QLabel* StatusText = nullptr;
+    Glyphmill::StatusLabel* StatusText = nullptr;
     QMenuBar* MainMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
 

@@ -16,6 +16,7 @@
 #include "ui/MainWindow.h"
 #include "ui/MemoField.h"
 #include "ui/RadioGroup.h"
+#include "ui/StatusLabel.h"
 #include "WindowTestSupport.h"
 
 using namespace Glyphmill;
@@ -52,7 +53,8 @@ class AutoRepairWindowTest : public QObject {
     Program program;
     TForm1* form = nullptr;
 
-    QString status() const { return form->StatusText->text(); }
+    // The whole status; the bar may show it elided.
+    QString status() const { return form->StatusText->status(); }
 
     // Runs the variants dialog: once it shows, reports its rows and
     // answers it with the keys given ("Down", "Enter", "Esc").
@@ -140,6 +142,40 @@ private slots:
         // The next command clears the bar.
         form->Clipboard3->trigger();
         QCOMPARE(status(), QString());
+    }
+
+    // A status longer than the bar is elided to the window's width, whole
+    // in its tooltip and accessible description: the window keeps its width
+    // and may still be made narrower.
+    void aLongStatusDoesNotWidenTheWindow()
+    {
+        const QSize start = form->size();
+        SetClipboard(ClipKind::Text, Utf8("РџСЂРёРІРµС‚, РєР°Рє РґРµР»Р°?\n"
+                                          "ÐŸÑ€Ð¸Ð²ÐµÑ‚, ÐºÐ°Ðº Ð´ÐµÐ»Ð°?\n"
+                                          "чУФТЕЮБ РЕТЕОПУЙФУС ОБ РСФОЙГХ.\n"));
+        form->N18->trigger();
+        QTest::qWait(100);
+        const QString whole = status();
+        QVERIFY2(whole.count(Utf8(", прочитанный как ")) + whole.count(Utf8(", показанный как ")) == 3,
+                 qPrintable(whole));
+        QCOMPARE(form->size(), start);
+        QVERIFY(form->minimumSizeHint().width() < start.width());
+        const QLabel* bar = form->StatusText;
+        QVERIFY(bar->fontMetrics().horizontalAdvance(whole) > bar->width());
+        QVERIFY(bar->text().endsWith(u'…'));
+        QVERIFY(whole.startsWith(bar->text().chopped(1)));
+        QVERIFY(bar->fontMetrics().horizontalAdvance(bar->text()) <= bar->width());
+        QCOMPARE(bar->toolTip(), whole);
+        QCOMPARE(bar->accessibleDescription(), whole);
+
+        // Wide enough, the bar shows the whole status; narrower again, less.
+        form->resize(bar->fontMetrics().horizontalAdvance(whole) * 2, start.height());
+        QTest::qWait(100);
+        QCOMPARE(bar->text(), whole);
+        form->resize(start);
+        QTest::qWait(100);
+        QCOMPARE(form->size(), start);
+        QVERIFY(bar->text().endsWith(u'…'));
     }
 
     void f6OnAPictureSaysSoAndKeepsTheField()
