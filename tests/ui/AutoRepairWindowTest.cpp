@@ -105,10 +105,10 @@ private slots:
         const QString left = Utf8("Текст не искажён — оставлен как есть");
         QTest::newRow("UTF-8 shown as Windows-1251")
             << Utf8("РџСЂРёРІРµС‚, РєР°Рє РґРµР»Р°?") << hello << true
-            << Utf8("UTF-8, показанный как Windows-1251 → исправлено");
+            << Utf8("UTF-8, прочитанный как Windows-1251 → исправлено");
         QTest::newRow("UTF-8 shown as Windows-1252")
             << Utf8("ÐŸÑ€Ð¸Ð²ÐµÑ‚, ÐºÐ°Ðº Ð´ÐµÐ»Ð°?") << hello << true
-            << Utf8("UTF-8, показанный как Windows-1252 → исправлено");
+            << Utf8("UTF-8, прочитанный как Windows-1252 → исправлено");
         QTest::newRow("KOI8-R shown as Windows-1251, Ё and ё included")
             << Utf8("іМЛБ, ЈЦ ЧЙДЕМ?") << Utf8("Ёлка, ёж видел?") << true << QString();
         QTest::newRow("correct Russian") << hello << hello << false << left;
@@ -118,7 +118,7 @@ private slots:
                                   << Utf8("ВНИМАНИЕ! ЛИФТ НЕ РАБОТАЕТ ДО ПОНЕДЕЛЬНИКА") << false << left;
         QTest::newRow("a line with a correct part and a garbled one")
             << Utf8("Тема: РЎС‡С‘С‚ РЅР° РѕРїР»Р°С‚Сѓ") << Utf8("Тема: Счёт на оплату") << true
-            << Utf8("UTF-8, показанный как Windows-1251 → исправлено частей: 1 из 2, остальное оставлено как есть");
+            << Utf8("UTF-8, прочитанный как Windows-1251 → исправлено частей: 1 из 2, остальное оставлено как есть");
     }
 
     void f6RepairsOrLeavesTheClipboard()
@@ -156,8 +156,7 @@ private slots:
         form->N18->trigger();
         QTest::qWait(100);
         const QString whole = status();
-        QVERIFY2(whole.count(Utf8(", прочитанный как ")) + whole.count(Utf8(", показанный как ")) == 3,
-                 qPrintable(whole));
+        QVERIFY2(whole.count(Utf8(", прочитанный как ")) == 3, qPrintable(whole));
         QCOMPARE(form->size(), start);
         QVERIFY(form->minimumSizeHint().width() < start.width());
         const QLabel* bar = form->StatusText;
@@ -194,7 +193,7 @@ private slots:
         SetClipboardWithMark(Utf8("РџСЂРёРІРµС‚, РєР°Рє РґРµР»Р°?"));
         const QStringList rows = answerVariants({QStringLiteral("Enter")});
         QVERIFY(rows.size() >= 2 && rows.size() <= 5);
-        QCOMPARE(rows.front(), Utf8("UTF-8, показанный как Windows-1251"));
+        QCOMPARE(rows.front(), Utf8("UTF-8, прочитанный как Windows-1251"));
         QVERIFY(rows.contains(Utf8("Оставить как есть")));
         QCOMPARE(form->Memo1->text(), Utf8("Привет, как дела?"));
         QCOMPARE(ClipboardText(), Utf8("Привет, как дела?"));
