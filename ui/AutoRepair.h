@@ -40,7 +40,8 @@ std::vector<Variant> Variants(std::string_view utf8, std::size_t count);
 Repaired Chosen(std::string_view utf8, const Variant& variant);
 
 // What the bottom bar says after a repair, in Russian: the chain, or the
-// chains and how many parts of the text they repaired.
+// chains and how many parts of the text they repaired, and that the result
+// was put on the clipboard, as the window does with every repair.
 QString Status(const Repaired& repaired);
 // The chain in words for a list, capitalised: "Оставить как есть" for none.
 QString ChainCaption(const Repair::Chain& chain);

@@ -65,9 +65,12 @@ inline constexpr const char* ReadOwnerGone = "Программа, которой
 inline constexpr const char* ReadTooBig = "Текст больше 1 ГиБ.";
 inline constexpr const char* ReadUndecodable = "Текст пришёл в кодировке, которую программа не знает.";
 
-// The bottom bar after a command: %1 is the chain in words.
-inline constexpr const char* StatusRepaired = "%1 → исправлено";
-inline constexpr const char* StatusRepairedParts = "%1 → исправлено частей: %2 из %3, остальное оставлено как есть";
+// The bottom bar after a command: %1 is the chain in words. A repaired text
+// is on the clipboard by the time the bar says so; one left as it is leaves
+// the clipboard as it was.
+inline constexpr const char* StatusRepaired = "%1 → исправлено и возвращено в буфер обмена";
+inline constexpr const char* StatusRepairedParts =
+    "%1 → исправлено частей: %2 из %3, остальное оставлено как есть; текст возвращён в буфер обмена";
 inline constexpr const char* StatusChainSeparator = "; ";
 inline constexpr const char* StatusLost = "; не удалось восстановить знаков: %1 (на их месте «�»)";
 inline constexpr const char* StatusLeftAsIs = "Текст не искажён — оставлен как есть";

@@ -105,10 +105,10 @@ private slots:
         const QString left = Utf8("Текст не искажён — оставлен как есть");
         QTest::newRow("UTF-8 shown as Windows-1251")
             << Utf8("РџСЂРёРІРµС‚, РєР°Рє РґРµР»Р°?") << hello << true
-            << Utf8("UTF-8, прочитанный как Windows-1251 → исправлено");
+            << Utf8("UTF-8, прочитанный как Windows-1251 → исправлено и возвращено в буфер обмена");
         QTest::newRow("UTF-8 shown as Windows-1252")
             << Utf8("ÐŸÑ€Ð¸Ð²ÐµÑ‚, ÐºÐ°Ðº Ð´ÐµÐ»Ð°?") << hello << true
-            << Utf8("UTF-8, прочитанный как Windows-1252 → исправлено");
+            << Utf8("UTF-8, прочитанный как Windows-1252 → исправлено и возвращено в буфер обмена");
         QTest::newRow("KOI8-R shown as Windows-1251, Ё and ё included")
             << Utf8("іМЛБ, ЈЦ ЧЙДЕМ?") << Utf8("Ёлка, ёж видел?") << true << QString();
         QTest::newRow("correct Russian") << hello << hello << false << left;
@@ -118,7 +118,8 @@ private slots:
                                   << Utf8("ВНИМАНИЕ! ЛИФТ НЕ РАБОТАЕТ ДО ПОНЕДЕЛЬНИКА") << false << left;
         QTest::newRow("a line with a correct part and a garbled one")
             << Utf8("Тема: РЎС‡С‘С‚ РЅР° РѕРїР»Р°С‚Сѓ") << Utf8("Тема: Счёт на оплату") << true
-            << Utf8("UTF-8, прочитанный как Windows-1251 → исправлено частей: 1 из 2, остальное оставлено как есть");
+            << Utf8("UTF-8, прочитанный как Windows-1251 → исправлено частей: 1 из 2, остальное оставлено как есть; "
+                    "текст возвращён в буфер обмена");
     }
 
     void f6RepairsOrLeavesTheClipboard()
@@ -137,7 +138,7 @@ private slots:
         if (!bar.isEmpty())
             QCOMPARE(status(), bar);
         else
-            QVERIFY(status().endsWith(Utf8("→ исправлено")));
+            QVERIFY(status().endsWith(Utf8("→ исправлено и возвращено в буфер обмена")));
 
         // The next command clears the bar.
         form->Clipboard3->trigger();
