@@ -46,6 +46,22 @@ QString Status(const Repaired& repaired);
 // The chain in words for a list, capitalised: "Оставить как есть" for none.
 QString ChainCaption(const Repair::Chain& chain);
 
+// The commands that run a fixed mode, for what the bar says after them.
+enum class ModeCommand {
+    TakeRecodeReturn, // F5: the result is on the clipboard
+    TakeAndRecode,    // F8: the clipboard still holds the taken text
+    RecodeField,      // F4: the clipboard is not touched
+};
+struct ModeStatus {
+    QString text;           // empty: nothing to say
+    bool untilEdit = false; // stale once the field's text changes (the undo it names brings the text back)
+};
+// What the bar says after a fixed mode, from whether the engine judged the
+// text garbled before and after it: where the mode garbled a text that
+// looked right, the way back to it; where the text still looks garbled,
+// that F6 may repair it. Nothing where the mode did what it should.
+ModeStatus AfterMode(ModeCommand command, bool lookedGarbled, bool looksGarbled);
+
 // How much of a text LooksGarbled judges: its beginning, so that judging
 // costs the same on any size.
 inline constexpr int JudgedCharacters = 16 * 1024;

@@ -263,6 +263,8 @@ void TForm1::commitDataRequest(QSessionManager& manager)
 void TForm1::Memo1Change()
 {
     Unclaimed = true;
+    if (statusUntilEdit_)
+        showStatus(QString());
 }
 
 void TForm1::RG1Click()
@@ -275,13 +277,13 @@ void TForm1::RG1Click()
 void TForm1::RecodeLines()
 {
     const BusyCursor busy(Memo1->length());
-    const bool looked = !AutoRepair::LooksGarbled(fieldBeginning());
+    const bool lookedGarbled = AutoRepair::LooksGarbled(fieldBeginning());
     {
         const MemoField::EditBlock oneUndoStep(*Memo1);
         Memo1->runPass([this](Str::TStrings& lines) { Glyphmill::RecodeLines(lines, [this] { return RecodeMode(); }); },
                        ModeForIndex(RecodeMode()).places);
     }
-    warnIfGarbled(looked);
+    showModeStatus(AutoRepair::ModeCommand::RecodeField, lookedGarbled);
 }
 
 QString TForm1::fieldBeginning() const
@@ -289,17 +291,20 @@ QString TForm1::fieldBeginning() const
     return Memo1->textBetween(0, std::min<qsizetype>(AutoRepair::JudgedCharacters, Memo1->length()));
 }
 
-// Beside the fixed modes, which do what they are told: where a command
-// turned text that looked right into text that looks garbled, say so.
-void TForm1::warnIfGarbled(bool lookedRight)
+// The fixed modes do what they are told; beside them the engine judges
+// what they made.
+void TForm1::showModeStatus(AutoRepair::ModeCommand command, bool lookedGarbled)
 {
-    if (lookedRight && AutoRepair::LooksGarbled(fieldBeginning()))
-        showStatus(Utf8(Texts::StatusLooksGarbled));
+    const AutoRepair::ModeStatus status =
+        AutoRepair::AfterMode(command, lookedGarbled, AutoRepair::LooksGarbled(fieldBeginning()));
+    if (!status.text.isEmpty())
+        showStatus(status.text, status.untilEdit);
 }
 
-void TForm1::showStatus(const QString& status)
+void TForm1::showStatus(const QString& status, bool untilEdit)
 {
     StatusText->setStatus(status);
+    statusUntilEdit_ = untilEdit;
 }
 
 void TForm1::KOI8RWINDOWS1Click()
@@ -360,11 +365,13 @@ void TForm1::TakeAndRecode(bool returnToClipboard)
     const std::optional<std::string> text = clipboardText();
     if (!text)
         return;
-    const bool looked = !AutoRepair::LooksGarbled(std::string_view(*text));
+    const bool lookedGarbled = AutoRepair::LooksGarbled(std::string_view(*text));
     putTaken(*text, recode, ModeForIndex(RecodeMode()).places);
     if (returnToClipboard)
         this->returnToClipboard();
-    warnIfGarbled(looked);
+    showModeStatus(returnToClipboard ? AutoRepair::ModeCommand::TakeRecodeReturn
+                                     : AutoRepair::ModeCommand::TakeAndRecode,
+                   lookedGarbled);
 }
 
 // A text left as it was stays on the clipboard as the other program put

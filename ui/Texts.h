@@ -74,7 +74,16 @@ inline constexpr const char* StatusRepairedParts =
 inline constexpr const char* StatusChainSeparator = "; ";
 inline constexpr const char* StatusLost = "; не удалось восстановить знаков: %1 (на их месте «�»)";
 inline constexpr const char* StatusLeftAsIs = "Текст не искажён — оставлен как есть";
+// After F5, F8 or F4, where the engine judges the result garbled: a text
+// that looked right, and the way back to it (F5 has put the result on the
+// clipboard); a text that still looks garbled, and how to give F6, which
+// repairs the clipboard's text, the text from before the command (after F8
+// the clipboard still holds it).
 inline constexpr const char* StatusLooksGarbled = "Текст выглядел правильным — Ctrl+Z вернёт его";
+inline constexpr const char* StatusLooksGarbledReturned =
+    "Текст выглядел правильным — Ctrl+Z и F7 вернут его в буфер обмена";
+inline constexpr const char* StatusStillGarbled = "Текст всё ещё выглядит искажённым — попробуйте F6";
+inline constexpr const char* StatusStillGarbledUndo = "Текст всё ещё выглядит искажённым — попробуйте Ctrl+Z, F7 и F6";
 
 // The variants dialog.
 inline constexpr const char* VariantsTitle = "Варианты исправления";

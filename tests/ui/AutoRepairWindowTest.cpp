@@ -75,6 +75,19 @@ class AutoRepairWindowTest : public QObject {
         return rows;
     }
 
+    // Puts taken on the clipboard and presses F5 or F8 with the selected
+    // mode; for F4, pastes it into the field and presses F4.
+    void runFixedMode(const QString& command, const QString& taken)
+    {
+        SetClipboard(ClipKind::Text, taken);
+        if (command == QLatin1String("F4")) {
+            form->Memo1->pasteText(taken);
+            QTest::keyClick(form, Qt::Key_F4);
+        } else {
+            QTest::keyClick(form, command == QLatin1String("F5") ? Qt::Key_F5 : Qt::Key_F8);
+        }
+    }
+
 private slots:
     void initTestCase()
     {
@@ -302,31 +315,76 @@ private slots:
         QCOMPARE(ClipboardText(), expected(clipboard));
     }
 
-    void fixedModesWarnWhereTheyGarbleCorrectText_data()
+    // After F5, F8 and F4 with mode 0 the bar warns where the mode garbled
+    // text that looked right, with the whole way back to it, and suggests
+    // F6 where the text still looks garbled, with the way to give F6 the
+    // text from before the command.
+    void fixedModesSayWhereTheTextLooksGarbled_data()
     {
+        QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("taken");
-        QTest::addColumn<bool>("warned");
-        QTest::newRow("F5 on correct text") << Utf8("Встреча переносится на пятницу.") << true;
-        QTest::newRow("F5 on KOI8-R text it repairs") << Utf8("чУФТЕЮБ РЕТЕОПУЙФУС ОБ РСФОЙГХ.") << false;
-        QTest::newRow("F5 on English") << Utf8("Meeting moved to Friday.") << false;
+        QTest::addColumn<QString>("bar");
+        const QString correct = Utf8("Встреча переносится на пятницу.");
+        const QString koi = Utf8("чУФТЕЮБ РЕТЕОПУЙФУС ОБ РСФОЙГХ.");
+        // UTF-8 read as Windows-1252: no letter of Windows-1251 for mode 0 to change.
+        const QString latin1 = Utf8("ÐŸÑ€Ð¸Ð²ÐµÑ‚, ÐºÐ°Ðº Ð´ÐµÐ»Ð°?");
+        const QString english = QStringLiteral("Meeting moved to Friday.");
+        const QString backToClipboard = Utf8("Текст выглядел правильным — Ctrl+Z и F7 вернут его в буфер обмена");
+        const QString backToField = Utf8("Текст выглядел правильным — Ctrl+Z вернёт его");
+        const QString tryF6 = Utf8("Текст всё ещё выглядит искажённым — попробуйте F6");
+        const QString undoThenF6 = Utf8("Текст всё ещё выглядит искажённым — попробуйте Ctrl+Z, F7 и F6");
+        for (const QString& command : {QStringLiteral("F5"), QStringLiteral("F8"), QStringLiteral("F4")}) {
+            const bool f5 = command == QLatin1String("F5");
+            const bool f8 = command == QLatin1String("F8");
+            const QByteArray key = command.toLatin1();
+            const char* name = key.constData();
+            QTest::addRow("%s on correct text", name) << command << correct << (f5 ? backToClipboard : backToField);
+            QTest::addRow("%s on KOI8-R text it repairs", name) << command << koi << QString();
+            QTest::addRow("%s on English", name) << command << english << QString();
+            QTest::addRow("%s on UTF-8 read as Windows-1252", name) << command << latin1 << (f8 ? tryF6 : undoThenF6);
+        }
     }
 
-    void fixedModesWarnWhereTheyGarbleCorrectText()
+    void fixedModesSayWhereTheTextLooksGarbled()
     {
+        QFETCH(QString, command);
         QFETCH(QString, taken);
-        QFETCH(bool, warned);
-        const QString warning = Utf8("Текст выглядел правильным — Ctrl+Z вернёт его");
-        SetClipboard(ClipKind::Text, taken);
-        form->N2->trigger();
-        QCOMPARE(status(), warned ? warning : QString());
+        QFETCH(QString, bar);
+        runFixedMode(command, taken);
+        QCOMPARE(status(), bar);
         // What the mode does is unchanged: the field holds its result.
         QCOMPARE(form->Memo1->text(), Through(Str::KoiToWin, taken));
+    }
 
-        // F4 on what is now in the field judges the field.
-        form->Memo1->clear();
-        form->Memo1->pasteText(taken);
-        form->KOI8RWINDOWS1->trigger();
-        QCOMPARE(status(), warned ? warning : QString());
+    // The way back that the warnings name: after F5, Ctrl+Z brings the text
+    // back into the field and F7 onto the clipboard, and the warning stays
+    // until it is there; after F8 and F4, whose clipboard holds no garbled
+    // text, the warning goes with the Ctrl+Z.
+    void theWayBackFromAGarbledText_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("untilReturned");
+        QTest::newRow("F5") << "F5" << true;
+        QTest::newRow("F8") << "F8" << false;
+        QTest::newRow("F4") << "F4" << false;
+    }
+
+    void theWayBackFromAGarbledText()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, untilReturned);
+        const QString correct = Utf8("Встреча переносится на пятницу.");
+        runFixedMode(command, correct);
+        const QString warning = status();
+        QVERIFY(warning.startsWith(Utf8("Текст выглядел правильным")));
+        QCOMPARE(ClipboardText() == correct, !untilReturned);
+
+        QTest::keyClick(form, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->Memo1->text(), correct);
+        QCOMPARE(status(), untilReturned ? warning : QString());
+        QTest::keyClick(form, Qt::Key_F7);
+        QCOMPARE(ClipboardText(), correct);
+        QCOMPARE(status(), QString());
     }
 };
 
