@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <system_error>
 #include <utility>
 
 #include <pthread.h>
@@ -53,7 +54,12 @@ Progress::Progress(bool shown, std::string program, int fd)
     sigset_t previous;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
-    drawer_ = std::thread([this] { run(); });
+    // Without a thread (a limit on processes or memory) the run goes on
+    // without its line.
+    try {
+        drawer_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+    }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
