@@ -101,6 +101,8 @@ bool InputReader::fill(std::string& bytes, std::size_t room)
         }
         used += std::size_t(got);
         read_ += std::size_t(got);
+        if (progress_)
+            progress_(read_, size());
     }
     bytes.resize(used);
     if (ended_ && error_.empty())
@@ -168,10 +170,11 @@ bool InputReader::readRest(std::string& bytes)
     return error_.empty();
 }
 
-ReadResult ReadWhole(const std::string& path)
+ReadResult ReadWhole(const std::string& path, const ReadProgress& progress)
 {
     ReadResult result;
     InputReader input(path);
+    input.setProgress(progress);
     if (!input.readRest(result.bytes)) {
         result.error = input.error();
         result.bytes = std::string();

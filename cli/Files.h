@@ -5,14 +5,20 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace Glyphmill::Cli {
 
 // The name that messages give an input: the file's name, or "standard input".
 std::string InputName(const std::string& path);
+
+// Told, as an input is read, the bytes read so far and, for a regular
+// file, the bytes it holds.
+using ReadProgress = std::function<void(std::size_t read, std::optional<std::size_t> size)>;
 
 // An input ("-" is standard input) read a piece at a time, for output that
 // can be written as it comes: memory bounded by a piece, not by the input.
@@ -39,6 +45,11 @@ public:
     // Why the input could not be read ("Is a directory", the system's
     // message), empty when it could.
     const std::string& error() const { return error_; }
+    // The bytes a regular file holds from where it is read; nothing for
+    // other inputs, whose size is known only at their end.
+    std::optional<std::size_t> size() const { return regular_ ? std::optional(expected_) : std::nullopt; }
+    // Called after every read from the input.
+    void setProgress(ReadProgress progress) { progress_ = std::move(progress); }
 
 private:
     bool fill(std::string& bytes, std::size_t room);
@@ -54,6 +65,7 @@ private:
     std::string carry_;          // an unfinished character for the next piece
     bool ended_ = false;
     std::string error_;
+    ReadProgress progress_;
 };
 
 // A file's bytes ("-" is standard input), or why it could not be read
@@ -64,7 +76,7 @@ struct ReadResult {
     std::string bytes;
     std::string error; // empty on success
 };
-ReadResult ReadWhole(const std::string& path);
+ReadResult ReadWhole(const std::string& path, const ReadProgress& progress = nullptr);
 
 // The offset of the first byte that does not begin a well-formed UTF-8
 // sequence (overlong forms, surrogates and code points above U+10FFFF are

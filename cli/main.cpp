@@ -3,6 +3,7 @@
 // Glyphmill's window does, from files or standard input, or on the desktop
 // clipboard.
 #include <getopt.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #include "cli/ClipboardTool.h"
 #include "cli/Files.h"
+#include "cli/Progress.h"
 #include "boundary/LineBreaks.h"
 #include "boundary/Utf8CharMap.h"
 #include "conversions/Cipher.h"
@@ -49,6 +51,7 @@ struct Options {
     std::size_t candidates = 0;
     bool clipboard = false;
     bool foreground = false;
+    bool quiet = false;
     std::vector<std::string> inputs;
 };
 
@@ -75,6 +78,10 @@ void PrintHelp()
                 "      --clipboard      repair the desktop clipboard's text in place\n"
                 "      --foreground     with --clipboard on X11: serve the clipboard from\n"
                 "                         this process instead of one in the background\n"
+                "  -q, --quiet          show no progress; without it, a run that takes\n"
+                "                         more than a second shows on standard error, when\n"
+                "                         that is a terminal, how far it has got (unless\n"
+                "                         the text goes to that terminal too)\n"
                 "  -h, --help           display this help and exit\n"
                 "  -V, --version        output version information and exit\n"
                 "\n"
@@ -96,9 +103,22 @@ int UsageError(const std::string& message)
     return Usage;
 }
 
+// The progress line of the run under way, if one may be drawn: messages
+// clear it before they are written.
+Progress* DrawnProgress = nullptr;
+
+// Writes a line to standard error.
+void Say(const std::string& line)
+{
+    if (DrawnProgress != nullptr)
+        DrawnProgress->say(line);
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 void Complain(const std::string& name, const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s: %s\n", Program, name.c_str(), message.c_str());
+    Say(std::string(Program) + ": " + name + ": " + message);
 }
 
 // Parses the command line; returns -1 to go on, or the exit status.
@@ -114,13 +134,14 @@ int Parse(int argc, char** argv, Options& options)
         {"candidates", required_argument, nullptr, Candidates},
         {"clipboard", no_argument, nullptr, Clipboard},
         {"foreground", no_argument, nullptr, Foreground},
+        {"quiet", no_argument, nullptr, 'q'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
     int c = 0;
-    while ((c = getopt_long(argc, argv, ":m:o:hV", longOptions, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, ":m:o:qhV", longOptions, nullptr)) != -1) {
         switch (c) {
         case 'm':
             options.mode = FindMode(optarg);
@@ -146,6 +167,7 @@ int Parse(int argc, char** argv, Options& options)
         case Clipboard: options.clipboard = true; break;
         case Foreground: options.foreground = true; break;
         case Force: options.force = true; break;
+        case 'q': options.quiet = true; break;
         case 'h': PrintHelp(); return Success;
         case 'V': std::printf("%s (Glyphmill) %s\n", Program, GLYPHMILL_VERSION); return Success;
         case ':': return UsageError(std::string("option '") + argv[optind - 1] + "' needs a value");
@@ -198,8 +220,7 @@ std::string Treat(const Options& options, const std::string& name, std::string_v
         lost += repaired.lost;
         out += repaired.text;
         if (options.explain)
-            std::fprintf(stderr, "%s%s%s: %s\n", name.c_str(), where.empty() ? "" : ":", where.c_str(),
-                         explanation.c_str());
+            Say(name + (where.empty() ? "" : ":") + where + ": " + explanation);
     };
     if (options.eachLine) {
         line = ForEachLine(utf8, line, [&](std::size_t number, std::string_view text, std::string_view lineBreak) {
@@ -246,7 +267,7 @@ bool RepairToOutput(const Options& options, const std::string& name, std::string
     }
     const std::size_t lost = *repaired;
     if (options.explain)
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), explanation.c_str());
+        Say(name + ": " + explanation);
     ComplainLost(name, lost);
     return true;
 }
@@ -337,11 +358,13 @@ private:
 
 // One input a piece at a time into the output, each piece checked for
 // UTF-8 before it is treated.
-int StreamInput(const Options& options, const Glyphmill::Utf8CharMap& map, const std::string& path, Output& output)
+int StreamInput(const Options& options, const Glyphmill::Utf8CharMap& map, const std::string& path, Output& output,
+                Progress& progress)
 {
     const std::string name = InputName(path);
     PieceTreater treater(options, map, name, output);
     InputReader input(path);
+    progress.begin(name, "");
     std::string piece;
     std::size_t offset = 0;
     while (input.next(piece)) {
@@ -351,6 +374,7 @@ int StreamInput(const Options& options, const Glyphmill::Utf8CharMap& map, const
         }
         offset += piece.size();
         treater.add(piece);
+        progress.reached(offset, input.size());
     }
     if (!input.error().empty()) {
         Complain(name, input.error());
@@ -398,9 +422,28 @@ int RepairClipboard(const Options& options)
     return Success;
 }
 
+// Whether the run shows its progress: on a terminal, and not where the
+// text itself goes to a terminal, which the line would write over.
+bool ShowsProgress(const Options& options)
+{
+    return !options.quiet && ::isatty(STDERR_FILENO) == 1 && !(options.output.empty() && ::isatty(STDOUT_FILENO) == 1);
+}
+
+// Makes a run's progress line the one that messages clear, while it lives.
+class DrawnWhileAlive {
+public:
+    explicit DrawnWhileAlive(Progress& progress) { DrawnProgress = &progress; }
+    ~DrawnWhileAlive() { DrawnProgress = nullptr; }
+    DrawnWhileAlive(const DrawnWhileAlive&) = delete;
+    DrawnWhileAlive& operator=(const DrawnWhileAlive&) = delete;
+};
+
 // Recodes or repairs the files (or standard input) to the output.
 int RecodeFiles(const Options& options)
 {
+    Progress progress(ShowsProgress(options), Program, STDERR_FILENO);
+    const DrawnWhileAlive drawn(progress);
+
     // The output first: a write-protected file is refused before the input
     // is read, and a signal while a slow input is read removes the
     // temporary file as well.
@@ -423,7 +466,7 @@ int RecodeFiles(const Options& options)
     const bool byLines = options.mode->recodeMode != AutoRepair || options.eachLine;
     if (!options.output.empty() && byLines) {
         for (const std::string& path : options.inputs)
-            if (const int status = StreamInput(options, map, path, output); status != Success)
+            if (const int status = StreamInput(options, map, path, output, progress); status != Success)
                 return status;
         return Finish(output);
     }
@@ -436,7 +479,9 @@ int RecodeFiles(const Options& options)
     std::vector<std::string> texts;
     texts.reserve(options.inputs.size());
     for (const std::string& path : options.inputs) {
-        ReadResult read = ReadWhole(path);
+        progress.begin(InputName(path), "reading");
+        ReadResult read = ReadWhole(
+            path, [&progress](std::size_t done, std::optional<std::size_t> size) { progress.reached(done, size); });
         if (!read.error.empty()) {
             Complain(InputName(path), read.error);
             return BadInput;
@@ -450,18 +495,27 @@ int RecodeFiles(const Options& options)
 
     // The modes that go by characters or lines treat a text read whole a
     // piece at a time too, so that its output is never held whole.
+    // A text treated whole tells nothing on its way: its line says how big
+    // it is.
     for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string name = InputName(options.inputs[i]);
+        if (!byLines) {
+            progress.begin(name, "repairing");
+            progress.reached(texts[i].size());
+        }
         if (wholeRepair) {
-            if (!RepairToOutput(options, InputName(options.inputs[i]), texts[i], output, checkOnTheWay))
+            if (!RepairToOutput(options, name, texts[i], output, checkOnTheWay))
                 return BadInput;
         } else if (!byLines) {
-            output.write(Treat(options, InputName(options.inputs[i]), texts[i]));
+            output.write(Treat(options, name, texts[i]));
         } else {
-            PieceTreater treater(options, map, InputName(options.inputs[i]), output);
+            progress.begin(name, "");
+            PieceTreater treater(options, map, name, output);
             for (std::string_view text = texts[i]; !text.empty();) {
                 const std::size_t size = Glyphmill::Utf8CharMap::CharBoundary(text, InputReader::PieceSize);
                 treater.add(text.substr(0, size));
                 text.remove_prefix(size);
+                progress.reached(texts[i].size() - text.size(), texts[i].size());
             }
             treater.finish();
         }

@@ -1281,14 +1281,17 @@ std::string DescribeChainRu(const Chain& chain)
 {
     if (chain.empty())
         return "оставлен как есть";
+    // The layers in the order they are undone, the last garbling first, each
+    // said as what happened before the one said before it.
     std::string text;
-    for (std::size_t i = 0; i < chain.size(); ++i) {
+    int said = 0;
+    for (std::size_t i = 0; i < chain.size(); ++i, ++said) {
         const Layer& layer = chain[i];
-        const bool twice = i + 1 < chain.size() && chain[i + 1].shown == layer.shown && chain[i + 1].real == layer.real;
-        if (!text.empty())
-            text += ", затем ";
+        const bool twice = i + 1 < chain.size() && chain[i + 1] == layer;
+        if (said > 0)
+            text += said == 1 ? ", а до того " : ", а ещё раньше ";
         text += EncodingName(layer.real);
-        text += twice ? ", дважды показанный как " : ", показанный как ";
+        text += twice ? ", дважды прочитанный как " : ", прочитанный как ";
         text += EncodingName(layer.shown);
         if (twice)
             ++i;

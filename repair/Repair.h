@@ -114,7 +114,8 @@ Chain DecideChain(std::string_view utf8);
 // The chain in words, "UTF-8 shown as Windows-1251", layers joined by ", then ";
 // "left as is" for an empty chain.
 std::string DescribeChain(const Chain& chain);
-// The same in Russian, "UTF-8, показанный как Windows-1251"; "оставлен как есть".
+// The same in Russian, "UTF-8, прочитанный как Windows-1251", a layer that
+// follows told as what happened before ("…, а до того …"); "оставлен как есть".
 std::string DescribeChainRu(const Chain& chain);
 // "UTF-8", "Windows-1251", "KOI8-R", "DOS 866", "Mac Cyrillic", "ISO-8859-5", "Windows-1252".
 const char* EncodingName(Encoding encoding);

@@ -23,6 +23,8 @@ packages=(
     # the security test: the program's system calls, and the process under the
     # tracer; glyphmill-recode's test: its peak memory
     strace procps time
+    # glyphmill-recode's progress test: a pseudo-terminal for standard error
+    python3
     # the Wayland smoke test: a compositor and another clipboard owner
     weston wl-clipboard
     # the desktop files: the icon's PNG, their validators, the manual pages; the Debian package

@@ -42,12 +42,17 @@ QFont PixelFont(int pixels, bool bold)
     return font;
 }
 
-void SetTextColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
+// A colour share of the way from one colour to another.
+QColor Toward(const QColor& from, const QColor& to, qreal share)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(role, colour);
-    widget->setPalette(palette);
+    const auto mix = [share](float a, float b) { return float(a + (b - a) * share); };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                            mix(from.blueF(), to.blueF()));
 }
+
+// How far the shadow's colour goes from the text's towards the background's:
+// far enough to tell it from the text it lies over, near enough to read.
+constexpr qreal ShadowShare = 1.0 / 3;
 
 // A plain-text label whose size follows its text.
 QLabel* NewLabel(QWidget* parent, const char* name, const char* text, int left, int top)
@@ -110,8 +115,11 @@ protected:
         const QTextLine line = layout.createLine();
         layout.endLayout();
 
+        // Taken from the palette at every painting, so that the shadow
+        // follows a light or dark colour scheme, also one changed while
+        // the program runs.
         QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setPen(Toward(palette().color(foregroundRole()), palette().color(backgroundRole()), ShadowShare));
         const QFontMetricsF own(font());
         const qreal baseline = QFontMetricsF(shadowed_).ascent();
         for (int i = 0; i < label.size();) {
@@ -167,9 +175,10 @@ TAboutBox::TAboutBox(QWidget* parent)
     ProductName = NewLabel(Panel1, "ProductName", AboutTexts::ProductName, 80, 16);
     Version = NewLabel(Panel1, "Version", AboutTexts::Version, 80, 40);
     Authorship = NewLabel(Panel1, "Authorship", AboutTexts::Authorship, 8, 72);
+    // Every colour comes from the palette, as the desktop's colour scheme
+    // gives it: fixed black or silver would vanish in a dark one.
     for (QLabel* label : {ProductName, Version, Authorship}) {
         label->setFont(sansBold);
-        SetTextColour(label, QPalette::WindowText, Qt::black);
         label->adjustSize();
     }
     Authorship->resize(297, 25);
@@ -187,7 +196,6 @@ TAboutBox::TAboutBox(QWidget* parent)
     Label2->setTextFormat(Qt::PlainText);
     Label2->move(8, 89);
     Label2->setFont(PixelFont(13, true));
-    SetTextColour(Label2, QPalette::WindowText, QColor(128, 128, 128));
     Label2->adjustSize();
 
     Memo1 = new QTextEdit(Panel1);
@@ -198,9 +206,9 @@ TAboutBox::TAboutBox(QWidget* parent)
     Memo1->setLineWrapMode(QTextEdit::WidgetWidth);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette memoPalette = Memo1->palette();
-    memoPalette.setColor(QPalette::Base, QColor(192, 192, 192));
-    Memo1->setPalette(memoPalette);
+    // On the dialog's own face, as the description is drawn in the dialog's
+    // colours, not a field's.
+    Memo1->viewport()->setBackgroundRole(QPalette::Window);
     // The document's own alignment, not each paragraph's: lines the user
     // adds are centred as well.
     QTextOption centred = Memo1->document()->defaultTextOption();
@@ -215,7 +223,6 @@ TAboutBox::TAboutBox(QWidget* parent)
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setGeometry(151, 266, 77, 27);
     OKButton->setFont(sansBold);
-    SetTextColour(OKButton, QPalette::ButtonText, Qt::black);
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 

@@ -76,6 +76,17 @@ QString ChainCaption(const Repair::Chain& chain)
     return QString::fromStdString(Repair::DescribeChainRu(chain));
 }
 
+ModeStatus AfterMode(ModeCommand command, bool lookedGarbled, bool looksGarbled)
+{
+    if (!looksGarbled)
+        return {};
+    const bool returned = command == ModeCommand::TakeRecodeReturn;
+    if (!lookedGarbled)
+        return {QString::fromUtf8(returned ? Texts::StatusLooksGarbledReturned : Texts::StatusLooksGarbled), !returned};
+    return {QString::fromUtf8(command == ModeCommand::TakeAndRecode ? Texts::StatusStillGarbled
+                                                                   : Texts::StatusStillGarbledUndo)};
+}
+
 bool LooksGarbled(QStringView text)
 {
     QStringView judged = text.left(JudgedCharacters);

@@ -40,10 +40,27 @@ std::vector<Variant> Variants(std::string_view utf8, std::size_t count);
 Repaired Chosen(std::string_view utf8, const Variant& variant);
 
 // What the bottom bar says after a repair, in Russian: the chain, or the
-// chains and how many parts of the text they repaired.
+// chains and how many parts of the text they repaired, and that the result
+// was put on the clipboard, as the window does with every repair.
 QString Status(const Repaired& repaired);
 // The chain in words for a list, capitalised: "Оставить как есть" for none.
 QString ChainCaption(const Repair::Chain& chain);
+
+// The commands that run a fixed mode, for what the bar says after them.
+enum class ModeCommand {
+    TakeRecodeReturn, // F5: the result is on the clipboard
+    TakeAndRecode,    // F8: the clipboard still holds the taken text
+    RecodeField,      // F4: the clipboard is not touched
+};
+struct ModeStatus {
+    QString text;           // empty: nothing to say
+    bool untilEdit = false; // stale once the field's text changes (the undo it names brings the text back)
+};
+// What the bar says after a fixed mode, from whether the engine judged the
+// text garbled before and after it: where the mode garbled a text that
+// looked right, the way back to it; where the text still looks garbled,
+// that F6 may repair it. Nothing where the mode did what it should.
+ModeStatus AfterMode(ModeCommand command, bool lookedGarbled, bool looksGarbled);
 
 // How much of a text LooksGarbled judges: its beginning, so that judging
 // costs the same on any size.

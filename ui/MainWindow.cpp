@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QIcon>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSessionManager>
@@ -27,6 +26,7 @@
 #include "ui/Pictures.h"
 #include "ui/RadioGroup.h"
 #include "ui/RecodeModes.h"
+#include "ui/StatusLabel.h"
 #include "boundary/TextBoundary.h"
 #include "ui/Texts.h"
 #include "ui/VariantsDialog.h"
@@ -92,7 +92,7 @@ void TForm1::createWidgets()
     Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
     Memo1->setPlaceholderText(Utf8(Texts::FieldPlaceholder));
     Memo1->setAccessibleName(Utf8(Texts::FieldName));
-    Memo1->setToolTip(Utf8(Texts::FieldTip));
+    Memo1->setAccessibleDescription(Utf8(Texts::FieldDescription));
     connect(Memo1, &MemoField::changed, this, &TForm1::Memo1Change);
     connect(Memo1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         PopupMenu2->popup(Memo1->viewport()->mapToGlobal(pos));
@@ -115,9 +115,8 @@ void TForm1::createWidgets()
     connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
 
     // What the last command did, beside the help button; the next one clears it.
-    StatusText = new QLabel(Panel2);
+    StatusText = new StatusLabel(Panel2);
     StatusText->setObjectName(QStringLiteral("StatusText"));
-    StatusText->setTextFormat(Qt::PlainText);
     auto* statusLayout = new QHBoxLayout(Panel2);
     statusLayout->setContentsMargins(StatusLeft, 0, 4, 0);
     statusLayout->addWidget(StatusText, 1);
@@ -264,6 +263,8 @@ void TForm1::commitDataRequest(QSessionManager& manager)
 void TForm1::Memo1Change()
 {
     Unclaimed = true;
+    if (statusUntilEdit_)
+        showStatus(QString());
 }
 
 void TForm1::RG1Click()
@@ -276,13 +277,13 @@ void TForm1::RG1Click()
 void TForm1::RecodeLines()
 {
     const BusyCursor busy(Memo1->length());
-    const bool looked = !AutoRepair::LooksGarbled(fieldBeginning());
+    const bool lookedGarbled = AutoRepair::LooksGarbled(fieldBeginning());
     {
         const MemoField::EditBlock oneUndoStep(*Memo1);
         Memo1->runPass([this](Str::TStrings& lines) { Glyphmill::RecodeLines(lines, [this] { return RecodeMode(); }); },
                        ModeForIndex(RecodeMode()).places);
     }
-    warnIfGarbled(looked);
+    showModeStatus(AutoRepair::ModeCommand::RecodeField, lookedGarbled);
 }
 
 QString TForm1::fieldBeginning() const
@@ -290,18 +291,20 @@ QString TForm1::fieldBeginning() const
     return Memo1->textBetween(0, std::min<qsizetype>(AutoRepair::JudgedCharacters, Memo1->length()));
 }
 
-// Beside the fixed modes, which do what they are told: where a command
-// turned text that looked right into text that looks garbled, say so.
-void TForm1::warnIfGarbled(bool lookedRight)
+// The fixed modes do what they are told; beside them the engine judges
+// what they made.
+void TForm1::showModeStatus(AutoRepair::ModeCommand command, bool lookedGarbled)
 {
-    if (lookedRight && AutoRepair::LooksGarbled(fieldBeginning()))
-        showStatus(Utf8(Texts::StatusLooksGarbled));
+    const AutoRepair::ModeStatus status =
+        AutoRepair::AfterMode(command, lookedGarbled, AutoRepair::LooksGarbled(fieldBeginning()));
+    if (!status.text.isEmpty())
+        showStatus(status.text, status.untilEdit);
 }
 
-void TForm1::showStatus(const QString& status)
+void TForm1::showStatus(const QString& status, bool untilEdit)
 {
-    StatusText->setText(status);
-    StatusText->setToolTip(status);
+    StatusText->setStatus(status);
+    statusUntilEdit_ = untilEdit;
 }
 
 void TForm1::KOI8RWINDOWS1Click()
@@ -362,11 +365,13 @@ void TForm1::TakeAndRecode(bool returnToClipboard)
     const std::optional<std::string> text = clipboardText();
     if (!text)
         return;
-    const bool looked = !AutoRepair::LooksGarbled(std::string_view(*text));
+    const bool lookedGarbled = AutoRepair::LooksGarbled(std::string_view(*text));
     putTaken(*text, recode, ModeForIndex(RecodeMode()).places);
     if (returnToClipboard)
         this->returnToClipboard();
-    warnIfGarbled(looked);
+    showModeStatus(returnToClipboard ? AutoRepair::ModeCommand::TakeRecodeReturn
+                                     : AutoRepair::ModeCommand::TakeAndRecode,
+                   lookedGarbled);
 }
 
 // A text left as it was stays on the clipboard as the other program put

@@ -19,7 +19,6 @@
 class QAction;
 class QCloseEvent;
 class QFrame;
-class QLabel;
 class QMenu;
 class QMenuBar;
 class QSessionManager;
@@ -29,6 +28,7 @@ class TAboutBox;
 namespace Glyphmill {
 class MemoField;
 class RadioGroup;
+class StatusLabel;
 } // namespace Glyphmill
 
 class TForm1 final : public QMainWindow {
@@ -51,7 +51,7 @@ public:
     Glyphmill::MemoField* Memo1 = nullptr;
     QFrame* Panel2 = nullptr;
     QToolButton* SpeedButton1 = nullptr;
-    QLabel* StatusText = nullptr;
+    Glyphmill::StatusLabel* StatusText = nullptr;
     QMenuBar* MainMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
 
@@ -124,8 +124,10 @@ private:
     // unless the repair left the text as it was.
     void putRepaired(std::string taken, Glyphmill::AutoRepair::Repaired repaired);
     QString fieldBeginning() const;
-    void warnIfGarbled(bool lookedRight);
-    void showStatus(const QString& status);
+    // Says on the bar what a fixed mode made of a text that the engine
+    // judged garbled or not before it.
+    void showModeStatus(Glyphmill::AutoRepair::ModeCommand command, bool lookedGarbled);
+    void showStatus(const QString& status, bool untilEdit = false);
     bool takeFromClipboard();
     void clearField();
     void returnToClipboard();
@@ -136,4 +138,6 @@ private:
     // Set by every command that takes or edits the field's text, cleared by
     // those that return it or empty the field; closing asks while it is set.
     bool Unclaimed = false;
+    // The bar's status goes when the field's text next changes.
+    bool statusUntilEdit_ = false;
 };

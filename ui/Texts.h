@@ -33,9 +33,11 @@ inline constexpr const char* Variants = "Варианты…";
 inline constexpr const char* FieldPlaceholder =
     "Скопируйте искажённый текст и нажмите F6 — или выберите вид перекодировки и нажмите F5.";
 
-// Tooltips and the names a screen reader reads out.
+// The names and descriptions a screen reader reads out, and tooltips. The
+// field's description is no tooltip: one would cover the text wherever the
+// mouse rests on it.
 inline constexpr const char* FieldName = "Текст";
-inline constexpr const char* FieldTip = "Текст из буфера обмена: F5, F6 или F8 берут его сюда, F7 возвращает";
+inline constexpr const char* FieldDescription = "Текст из буфера обмена: F5, F6 или F8 берут его сюда, F7 возвращает";
 inline constexpr const char* HelpButtonName = "Справка";
 inline constexpr const char* HelpButtonTip = "Справка: пример для шифровки — в поле";
 
@@ -63,13 +65,25 @@ inline constexpr const char* ReadOwnerGone = "Программа, которой
 inline constexpr const char* ReadTooBig = "Текст больше 1 ГиБ.";
 inline constexpr const char* ReadUndecodable = "Текст пришёл в кодировке, которую программа не знает.";
 
-// The bottom bar after a command: %1 is the chain in words.
-inline constexpr const char* StatusRepaired = "%1 → исправлено";
-inline constexpr const char* StatusRepairedParts = "%1 → исправлено частей: %2 из %3, остальное оставлено как есть";
+// The bottom bar after a command: %1 is the chain in words. A repaired text
+// is on the clipboard by the time the bar says so; one left as it is leaves
+// the clipboard as it was.
+inline constexpr const char* StatusRepaired = "%1 → исправлено и возвращено в буфер обмена";
+inline constexpr const char* StatusRepairedParts =
+    "%1 → исправлено частей: %2 из %3, остальное оставлено как есть; текст возвращён в буфер обмена";
 inline constexpr const char* StatusChainSeparator = "; ";
 inline constexpr const char* StatusLost = "; не удалось восстановить знаков: %1 (на их месте «�»)";
 inline constexpr const char* StatusLeftAsIs = "Текст не искажён — оставлен как есть";
+// After F5, F8 or F4, where the engine judges the result garbled: a text
+// that looked right, and the way back to it (F5 has put the result on the
+// clipboard); a text that still looks garbled, and how to give F6, which
+// repairs the clipboard's text, the text from before the command (after F8
+// the clipboard still holds it).
 inline constexpr const char* StatusLooksGarbled = "Текст выглядел правильным — Ctrl+Z вернёт его";
+inline constexpr const char* StatusLooksGarbledReturned =
+    "Текст выглядел правильным — Ctrl+Z и F7 вернут его в буфер обмена";
+inline constexpr const char* StatusStillGarbled = "Текст всё ещё выглядит искажённым — попробуйте F6";
+inline constexpr const char* StatusStillGarbledUndo = "Текст всё ещё выглядит искажённым — попробуйте Ctrl+Z, F7 и F6";
 
 // The variants dialog.
 inline constexpr const char* VariantsTitle = "Варианты исправления";

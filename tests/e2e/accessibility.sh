@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # What a screen reader finds in the window, read through AT-SPI on a session
 # bus of its own: the modes named in words, the field and the help button
-# with names and tooltips; then what it hears while the user types into the
+# with names and descriptions; then what it hears while the user types into the
 # field and deletes.
 #
 # Usage: tests/e2e/accessibility.sh PROGRAM WM-DELETE
@@ -47,10 +47,10 @@ expected='из KOI8-R в Windows
 из Windows в «Птичий»'
 [[ $modes == "$expected" ]] || fail "modes: $modes"
 grep -q -- '->' <<<"$modes" && fail "a mode's name reads as an arrow"
-# The field and the help button: a name and a tooltip (the description) each.
+# The field and the help button: a name and a description each.
 for role in text 'push button'; do
     line=$(awk -F'\t' -v role="$role" '$1 == role && $2 != "" && $3 != ""' <<<"$tree")
-    [[ -n $line ]] || fail "no $role with a name and a tooltip: $(grep -- "^$role" <<<"$tree")"
+    [[ -n $line ]] || fail "no $role with a name and a description: $(grep -- "^$role" <<<"$tree")"
 done
 finish_case
 

@@ -563,13 +563,20 @@ TEST(RepairDescribe, SaysTheChainInEnglishAndRussian)
         const char* russian;
     } cases[] = {
         {{}, "left as is", "оставлен как есть"},
-        {Utf8As1251, "UTF-8 shown as Windows-1251", "UTF-8, показанный как Windows-1251"},
+        {Utf8As1251, "UTF-8 shown as Windows-1251", "UTF-8, прочитанный как Windows-1251"},
         {{Utf8As1251[0], Utf8As1251[0]}, "UTF-8 shown as Windows-1251, then UTF-8 shown as Windows-1251",
-         "UTF-8, дважды показанный как Windows-1251"},
+         "UTF-8, дважды прочитанный как Windows-1251"},
+        // Outermost first, as the layers are undone: the text was last KOI8-R
+        // read as Windows-1251, and before that ISO-8859-5 read as Mac Cyrillic.
         {{koi, {E::MacCyrillic, E::Iso8859_5}},
          "KOI8-R shown as Windows-1251, then ISO-8859-5 shown as Mac Cyrillic",
-         "KOI8-R, показанный как Windows-1251, затем ISO-8859-5, показанный как Mac Cyrillic"},
-        {{{E::Windows1252, E::Dos866}}, "DOS 866 shown as Windows-1252", "DOS 866, показанный как Windows-1252"},
+         "KOI8-R, прочитанный как Windows-1251, а до того ISO-8859-5, прочитанный как Mac Cyrillic"},
+        {{Utf8As1251[0], koi, koi, {E::Windows1252, E::Utf8}},
+         "UTF-8 shown as Windows-1251, then KOI8-R shown as Windows-1251, then KOI8-R shown as Windows-1251, "
+         "then UTF-8 shown as Windows-1252",
+         "UTF-8, прочитанный как Windows-1251, а до того KOI8-R, дважды прочитанный как Windows-1251, "
+         "а ещё раньше UTF-8, прочитанный как Windows-1252"},
+        {{{E::Windows1252, E::Dos866}}, "DOS 866 shown as Windows-1252", "DOS 866, прочитанный как Windows-1252"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DescribeChain(c.chain), c.english);

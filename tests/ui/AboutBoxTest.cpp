@@ -228,13 +228,29 @@ private slots:
         QCOMPARE(font.family(), QApplication::font().family());
     }
 
-    void colours()
+    // Every colour is the palette's, so that a dark colour scheme darkens the
+    // dialog and lightens its texts alike: the texts in the palette's text
+    // colours, the description on the dialog's face, and the shadow a shade
+    // off the text's colour towards the face's.
+    void coloursComeFromThePalette()
     {
-        for (QLabel* label : {box->ProductName, box->Version, box->Authorship})
-            QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::black));
-        QCOMPARE(box->OKButton->palette().color(QPalette::ButtonText), QColor(Qt::black));
-        QCOMPARE(box->Label2->palette().color(QPalette::WindowText), QColor(128, 128, 128));
-        QCOMPARE(box->Memo1->palette().color(QPalette::Base), QColor(192, 192, 192));
+        const QPalette& palette = box->palette();
+        for (QLabel* label : {box->ProductName, box->Version, box->Authorship, box->Label1, box->Label2})
+            QCOMPARE(label->palette().color(QPalette::WindowText), palette.color(QPalette::WindowText));
+        QCOMPARE(box->OKButton->palette().color(QPalette::ButtonText), palette.color(QPalette::ButtonText));
+        QCOMPARE(box->Memo1->viewport()->backgroundRole(), QPalette::Window);
+
+        const int text = qGray(palette.color(QPalette::WindowText).rgb());
+        const int face = qGray(palette.color(QPalette::Window).rgb());
+        const QImage shadow = box->Label2->grab().toImage();
+        int strongest = face;
+        for (int y = 0; y < shadow.height(); ++y)
+            for (int x = 0; x < shadow.width(); ++x)
+                if (std::abs(qGray(shadow.pixel(x, y)) - face) > std::abs(strongest - face))
+                    strongest = qGray(shadow.pixel(x, y));
+        const int shade = (face - text) / 5;
+        QVERIFY2(std::abs(strongest - text) > std::abs(shade) && std::abs(face - strongest) > std::abs(shade),
+                 qPrintable(QStringLiteral("text %1, shadow %2, face %3").arg(text).arg(strongest).arg(face)));
     }
 
     // Label2 lies over Label1 and lets it show through: where they overlap,

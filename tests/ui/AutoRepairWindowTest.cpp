@@ -16,6 +16,7 @@
 #include "ui/MainWindow.h"
 #include "ui/MemoField.h"
 #include "ui/RadioGroup.h"
+#include "ui/StatusLabel.h"
 #include "WindowTestSupport.h"
 
 using namespace Glyphmill;
@@ -52,7 +53,8 @@ class AutoRepairWindowTest : public QObject {
     Program program;
     TForm1* form = nullptr;
 
-    QString status() const { return form->StatusText->text(); }
+    // The whole status; the bar may show it elided.
+    QString status() const { return form->StatusText->status(); }
 
     // Runs the variants dialog: once it shows, reports its rows and
     // answers it with the keys given ("Down", "Enter", "Esc").
@@ -71,6 +73,19 @@ class AutoRepairWindowTest : public QObject {
         });
         form->N19->trigger();
         return rows;
+    }
+
+    // Puts taken on the clipboard and presses F5 or F8 with the selected
+    // mode; for F4, pastes it into the field and presses F4.
+    void runFixedMode(const QString& command, const QString& taken)
+    {
+        SetClipboard(ClipKind::Text, taken);
+        if (command == QLatin1String("F4")) {
+            form->Memo1->pasteText(taken);
+            QTest::keyClick(form, Qt::Key_F4);
+        } else {
+            QTest::keyClick(form, command == QLatin1String("F5") ? Qt::Key_F5 : Qt::Key_F8);
+        }
     }
 
 private slots:
@@ -103,10 +118,10 @@ private slots:
         const QString left = Utf8("Текст не искажён — оставлен как есть");
         QTest::newRow("UTF-8 shown as Windows-1251")
             << Utf8("РџСЂРёРІРµС‚, РєР°Рє РґРµР»Р°?") << hello << true
-            << Utf8("UTF-8, показанный как Windows-1251 → исправлено");
+            << Utf8("UTF-8, прочитанный как Windows-1251 → исправлено и возвращено в буфер обмена");
         QTest::newRow("UTF-8 shown as Windows-1252")
             << Utf8("ÐŸÑ€Ð¸Ð²ÐµÑ‚, ÐºÐ°Ðº Ð´ÐµÐ»Ð°?") << hello << true
-            << Utf8("UTF-8, показанный как Windows-1252 → исправлено");
+            << Utf8("UTF-8, прочитанный как Windows-1252 → исправлено и возвращено в буфер обмена");
         QTest::newRow("KOI8-R shown as Windows-1251, Ё and ё included")
             << Utf8("іМЛБ, ЈЦ ЧЙДЕМ?") << Utf8("Ёлка, ёж видел?") << true << QString();
         QTest::newRow("correct Russian") << hello << hello << false << left;
@@ -116,7 +131,8 @@ private slots:
                                   << Utf8("ВНИМАНИЕ! ЛИФТ НЕ РАБОТАЕТ ДО ПОНЕДЕЛЬНИКА") << false << left;
         QTest::newRow("a line with a correct part and a garbled one")
             << Utf8("Тема: РЎС‡С‘С‚ РЅР° РѕРїР»Р°С‚Сѓ") << Utf8("Тема: Счёт на оплату") << true
-            << Utf8("UTF-8, показанный как Windows-1251 → исправлено частей: 1 из 2, остальное оставлено как есть");
+            << Utf8("UTF-8, прочитанный как Windows-1251 → исправлено частей: 1 из 2, остальное оставлено как есть; "
+                    "текст возвращён в буфер обмена");
     }
 
     void f6RepairsOrLeavesTheClipboard()
@@ -135,11 +151,44 @@ private slots:
         if (!bar.isEmpty())
             QCOMPARE(status(), bar);
         else
-            QVERIFY(status().endsWith(Utf8("→ исправлено")));
+            QVERIFY(status().endsWith(Utf8("→ исправлено и возвращено в буфер обмена")));
 
         // The next command clears the bar.
         form->Clipboard3->trigger();
         QCOMPARE(status(), QString());
+    }
+
+    // A status longer than the bar is elided to the window's width, whole
+    // in its tooltip and accessible description: the window keeps its width
+    // and may still be made narrower.
+    void aLongStatusDoesNotWidenTheWindow()
+    {
+        const QSize start = form->size();
+        SetClipboard(ClipKind::Text, Utf8("РџСЂРёРІРµС‚, РєР°Рє РґРµР»Р°?\n"
+                                          "ÐŸÑ€Ð¸Ð²ÐµÑ‚, ÐºÐ°Ðº Ð´ÐµÐ»Ð°?\n"
+                                          "чУФТЕЮБ РЕТЕОПУЙФУС ОБ РСФОЙГХ.\n"));
+        form->N18->trigger();
+        QTest::qWait(100);
+        const QString whole = status();
+        QVERIFY2(whole.count(Utf8(", прочитанный как ")) == 3, qPrintable(whole));
+        QCOMPARE(form->size(), start);
+        QVERIFY(form->minimumSizeHint().width() < start.width());
+        const QLabel* bar = form->StatusText;
+        QVERIFY(bar->fontMetrics().horizontalAdvance(whole) > bar->width());
+        QVERIFY(bar->text().endsWith(u'…'));
+        QVERIFY(whole.startsWith(bar->text().chopped(1)));
+        QVERIFY(bar->fontMetrics().horizontalAdvance(bar->text()) <= bar->width());
+        QCOMPARE(bar->toolTip(), whole);
+        QCOMPARE(bar->accessibleDescription(), whole);
+
+        // Wide enough, the bar shows the whole status; narrower again, less.
+        form->resize(bar->fontMetrics().horizontalAdvance(whole) * 2, start.height());
+        QTest::qWait(100);
+        QCOMPARE(bar->text(), whole);
+        form->resize(start);
+        QTest::qWait(100);
+        QCOMPARE(form->size(), start);
+        QVERIFY(bar->text().endsWith(u'…'));
     }
 
     void f6OnAPictureSaysSoAndKeepsTheField()
@@ -158,7 +207,7 @@ private slots:
         SetClipboardWithMark(Utf8("РџСЂРёРІРµС‚, РєР°Рє РґРµР»Р°?"));
         const QStringList rows = answerVariants({QStringLiteral("Enter")});
         QVERIFY(rows.size() >= 2 && rows.size() <= 5);
-        QCOMPARE(rows.front(), Utf8("UTF-8, показанный как Windows-1251"));
+        QCOMPARE(rows.front(), Utf8("UTF-8, прочитанный как Windows-1251"));
         QVERIFY(rows.contains(Utf8("Оставить как есть")));
         QCOMPARE(form->Memo1->text(), Utf8("Привет, как дела?"));
         QCOMPARE(ClipboardText(), Utf8("Привет, как дела?"));
@@ -266,31 +315,76 @@ private slots:
         QCOMPARE(ClipboardText(), expected(clipboard));
     }
 
-    void fixedModesWarnWhereTheyGarbleCorrectText_data()
+    // After F5, F8 and F4 with mode 0 the bar warns where the mode garbled
+    // text that looked right, with the whole way back to it, and suggests
+    // F6 where the text still looks garbled, with the way to give F6 the
+    // text from before the command.
+    void fixedModesSayWhereTheTextLooksGarbled_data()
     {
+        QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("taken");
-        QTest::addColumn<bool>("warned");
-        QTest::newRow("F5 on correct text") << Utf8("Встреча переносится на пятницу.") << true;
-        QTest::newRow("F5 on KOI8-R text it repairs") << Utf8("чУФТЕЮБ РЕТЕОПУЙФУС ОБ РСФОЙГХ.") << false;
-        QTest::newRow("F5 on English") << Utf8("Meeting moved to Friday.") << false;
+        QTest::addColumn<QString>("bar");
+        const QString correct = Utf8("Встреча переносится на пятницу.");
+        const QString koi = Utf8("чУФТЕЮБ РЕТЕОПУЙФУС ОБ РСФОЙГХ.");
+        // UTF-8 read as Windows-1252: no letter of Windows-1251 for mode 0 to change.
+        const QString latin1 = Utf8("ÐŸÑ€Ð¸Ð²ÐµÑ‚, ÐºÐ°Ðº Ð´ÐµÐ»Ð°?");
+        const QString english = QStringLiteral("Meeting moved to Friday.");
+        const QString backToClipboard = Utf8("Текст выглядел правильным — Ctrl+Z и F7 вернут его в буфер обмена");
+        const QString backToField = Utf8("Текст выглядел правильным — Ctrl+Z вернёт его");
+        const QString tryF6 = Utf8("Текст всё ещё выглядит искажённым — попробуйте F6");
+        const QString undoThenF6 = Utf8("Текст всё ещё выглядит искажённым — попробуйте Ctrl+Z, F7 и F6");
+        for (const QString& command : {QStringLiteral("F5"), QStringLiteral("F8"), QStringLiteral("F4")}) {
+            const bool f5 = command == QLatin1String("F5");
+            const bool f8 = command == QLatin1String("F8");
+            const QByteArray key = command.toLatin1();
+            const char* name = key.constData();
+            QTest::addRow("%s on correct text", name) << command << correct << (f5 ? backToClipboard : backToField);
+            QTest::addRow("%s on KOI8-R text it repairs", name) << command << koi << QString();
+            QTest::addRow("%s on English", name) << command << english << QString();
+            QTest::addRow("%s on UTF-8 read as Windows-1252", name) << command << latin1 << (f8 ? tryF6 : undoThenF6);
+        }
     }
 
-    void fixedModesWarnWhereTheyGarbleCorrectText()
+    void fixedModesSayWhereTheTextLooksGarbled()
     {
+        QFETCH(QString, command);
         QFETCH(QString, taken);
-        QFETCH(bool, warned);
-        const QString warning = Utf8("Текст выглядел правильным — Ctrl+Z вернёт его");
-        SetClipboard(ClipKind::Text, taken);
-        form->N2->trigger();
-        QCOMPARE(status(), warned ? warning : QString());
+        QFETCH(QString, bar);
+        runFixedMode(command, taken);
+        QCOMPARE(status(), bar);
         // What the mode does is unchanged: the field holds its result.
         QCOMPARE(form->Memo1->text(), Through(Str::KoiToWin, taken));
+    }
 
-        // F4 on what is now in the field judges the field.
-        form->Memo1->clear();
-        form->Memo1->pasteText(taken);
-        form->KOI8RWINDOWS1->trigger();
-        QCOMPARE(status(), warned ? warning : QString());
+    // The way back that the warnings name: after F5, Ctrl+Z brings the text
+    // back into the field and F7 onto the clipboard, and the warning stays
+    // until it is there; after F8 and F4, whose clipboard holds no garbled
+    // text, the warning goes with the Ctrl+Z.
+    void theWayBackFromAGarbledText_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("untilReturned");
+        QTest::newRow("F5") << "F5" << true;
+        QTest::newRow("F8") << "F8" << false;
+        QTest::newRow("F4") << "F4" << false;
+    }
+
+    void theWayBackFromAGarbledText()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, untilReturned);
+        const QString correct = Utf8("Встреча переносится на пятницу.");
+        runFixedMode(command, correct);
+        const QString warning = status();
+        QVERIFY(warning.startsWith(Utf8("Текст выглядел правильным")));
+        QCOMPARE(ClipboardText() == correct, !untilReturned);
+
+        QTest::keyClick(form, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->Memo1->text(), correct);
+        QCOMPARE(status(), untilReturned ? warning : QString());
+        QTest::keyClick(form, Qt::Key_F7);
+        QCOMPARE(ClipboardText(), correct);
+        QCOMPARE(status(), QString());
     }
 };
 

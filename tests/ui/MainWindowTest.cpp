@@ -219,8 +219,9 @@ private slots:
     }
 
     // What a screen reader reads out: the modes in words, with their
-    // captions unchanged on screen, and a name and a tooltip for the field
-    // and the help button.
+    // captions unchanged on screen, a name and a description for the field
+    // and the help button, and a tooltip for the help button. The field has
+    // no tooltip: one would cover its text wherever the mouse rests.
     void widgetsHaveAccessibleNamesAndTooltips()
     {
         for (const RecodeModeInfo& mode : RecodeModes) {
@@ -235,8 +236,11 @@ private slots:
             QAccessibleInterface* read = QAccessible::queryAccessibleInterface(widget);
             QVERIFY(read != nullptr);
             QVERIFY2(!read->text(QAccessible::Name).isEmpty(), qPrintable(widget->objectName()));
-            QVERIFY2(!widget->toolTip().isEmpty(), qPrintable(widget->objectName()));
+            QVERIFY2(!read->text(QAccessible::Description).isEmpty(), qPrintable(widget->objectName()));
         }
+        QVERIFY(!form->SpeedButton1->toolTip().isEmpty());
+        QCOMPARE(form->Memo1->toolTip(), QString());
+        QVERIFY(!form->Memo1->placeholderText().isEmpty());
     }
 
     // The empty field tells a new user what to do: take text with F6 or F5.
