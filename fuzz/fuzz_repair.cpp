@@ -12,7 +12,10 @@
 // (invalid bytes as U+FFFD); the lost characters are among its U+FFFD; and
 // the repair of the repaired text leaves it as it is, where both are at most
 // WholeLimit long (a longer text gets at most four rounds, which may leave a
-// layer to undo).
+// layer to undo) and the repaired text holds no U+FFFD (which a repair takes,
+// beside a byte sequence that lacks one byte, for the mark a program put
+// where Windows-1251 has no character: the repair's own marks of lost
+// characters look the same).
 //
 // Then, on a text of at most ShortText bytes, the comparison asked for: 1,
 // the repair is the same, to the last byte, part and lost character, when
@@ -137,7 +140,7 @@ void CheckRepair(const std::string& text, Comparison comparison)
     // A text given back as it was is its own repaired text: repairing it
     // again is the repair just checked.
     const bool asItWas = !result.changed() && result.text == text;
-    if (!asItWas && text.size() <= WholeLimit && result.text.size() <= WholeLimit) {
+    if (!asItWas && replacements == 0 && text.size() <= WholeLimit && result.text.size() <= WholeLimit) {
         const Result again = RepairText(result.text);
         Fuzz::Check(!again.changed() && again.text == result.text, "the repair of a repaired text changed it");
     }

@@ -936,8 +936,10 @@ void SetChainOfLargest(Result& result)
 // Consecutive pieces of one chain are repaired as one run where that works;
 // where it does not, word by word, and a word that the chain does not apply
 // to stays as it is.
+// A further round (deeper) undoes what the rounds before left, in a text
+// that the first round has judged word by word already.
 Result Build(std::string_view text, const std::vector<Piece>& pieces, const std::vector<std::size_t>& chains,
-             std::vector<std::size_t>& outputStarts, bool direct, bool marksMayBeBytes = true)
+             std::vector<std::size_t>& outputStarts, bool direct, bool marksMayBeBytes = true, bool deeper = false)
 {
     Result result;
     const std::size_t extent = pieces.empty() ? 0 : pieces.back().offset + pieces.back().size - pieces.front().offset;
@@ -961,8 +963,10 @@ Result Build(std::string_view text, const std::vector<Piece>& pieces, const std:
         std::size_t lost = 0;
         const std::string_view run = text.substr(offset, size);
         if (RepairRun(run, k, result.text, lost, scratch) && lost == 0 &&
-            !TurnsLettersIntoSigns(run, std::string_view(result.text).substr(start), scratch)) {
-            Record(result, offset, size, k, plain, start, outputStarts);
+            (deeper || !TurnsLettersIntoSigns(run, std::string_view(result.text).substr(start), scratch))) {
+            // A run that the chain gives back as it was is left as it is.
+            const bool same = std::string_view(result.text).substr(start) == run;
+            Record(result, offset, size, same ? 0 : k, plain, start, outputStarts);
         } else {
             result.text.resize(start);
             words.clear();
@@ -974,7 +978,7 @@ Result Build(std::string_view text, const std::vector<Piece>& pieces, const std:
                 std::size_t wordLost = 0;
                 if (!RepairRun(bytes, used, result.text, wordLost, scratch) ||
                     ((wordLost > 0 ||
-                      TurnsLettersIntoSigns(bytes, std::string_view(result.text).substr(output), scratch)) &&
+                      (!deeper && TurnsLettersIntoSigns(bytes, std::string_view(result.text).substr(output), scratch))) &&
                      ReadsAsCorrect(bytes, scratch))) {
                     result.text.resize(output);
                     used = 0;
@@ -982,6 +986,8 @@ Result Build(std::string_view text, const std::vector<Piece>& pieces, const std:
                     RepairRun(bytes, used, result.text, wordLost, scratch);
                 }
                 result.lost += wordLost;
+                if (std::string_view(result.text).substr(output) == bytes)
+                    used = 0;
                 Record(result, word.offset, word.size, used, word.plain, output, outputStarts);
             }
         }
@@ -1094,7 +1100,7 @@ Result RepairWith(std::string_view utf8, bool direct)
         if (!deeper.Changes())
             break;
         std::vector<std::size_t> deeperStarts;
-        Result next = Build(result.text, deeper.pieces, deeper.chains, deeperStarts, direct, marks);
+        Result next = Build(result.text, deeper.pieces, deeper.chains, deeperStarts, direct, marks, true);
         if (!next.changed())
             break;
         Deepen(result, outputStarts, next, deeperStarts);
@@ -1220,14 +1226,24 @@ std::vector<Candidate> Candidates(std::string_view utf8, std::size_t n, std::siz
     // The first is the repair itself, part by part, so that the best
     // variant is always what the repair gives (but for a single place,
     // which is "leave as is"); the others undo one chain throughout.
+    // A chain whose text is the text as it is leaves it as it is, whatever
+    // it undoes and does again (Mac Cyrillic shown as Windows-1251 twice,
+    // over characters that both pages hold): it is no candidate of its own.
+    Candidate leave{{}, 0, UndoneThroughout(utf8, runs, 0).text, 0, false, false};
+    const Kept leaveKept = Keep(leave, previewBytes);
+    const auto isLeave = [&](const Kept& mine, const Candidate& candidate) {
+        return mine.size == leaveKept.size && mine.hash == leaveKept.hash && candidate.text == leave.text;
+    };
     Result repair = n > 0 ? RepairText(utf8) : Result();
     if (n > 1 || (n == 1 && !repair.changed())) {
         const auto ranks = std::find_if(ranked.begin(), ranked.end(),
                                         [&](const auto& entry) { return ChainOf(entry.second) == repair.chain; });
         const double score = ranks != ranked.end() ? ranks->first : ranked.empty() ? 0 : ranked.front().first;
-        leaveTaken = !repair.changed();
         candidates.push_back(Candidate{repair.chain, score, std::move(repair.text), repair.lost, true, false});
         kept.push_back(Keep(candidates.back(), previewBytes));
+        if (isLeave(kept.back(), candidates.back()))
+            candidates.back().chain.clear();
+        leaveTaken = candidates.back().chain.empty();
     }
     repair = Result();
     for (const auto& [score, k] : ranked) {
@@ -1241,6 +1257,8 @@ std::vector<Candidate> Candidates(std::string_view utf8, std::size_t n, std::siz
         candidate.text = std::move(result.text);
         candidate.lost = result.lost;
         const Kept mine = Keep(candidate, previewBytes);
+        if (k != 0 && isLeave(mine, candidate))
+            continue;
         bool same = false;
         for (std::size_t i = 0; i < kept.size() && !same; ++i)
             same = kept[i].size == mine.size && kept[i].hash == mine.hash && candidates[i].text == candidate.text;

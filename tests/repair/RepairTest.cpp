@@ -346,9 +346,10 @@ TEST(RepairLostBytes, InvalidInputIsReadAsReplacementCharacters)
     EXPECT_EQ(cut.lost, 1u);
 }
 
-// A text beyond what is decided whole is decided from samples and repaired
-// with one chain; a line that the chain cannot undo stays as it is.
-TEST(RepairLongText, IsRepairedWithTheChainOfItsSamples)
+// A long text is repaired piece by piece as a short one is: DecideChain
+// names the chain of most of it from samples, and a line in its middle that
+// the chain cannot undo stays as it is.
+TEST(RepairLongText, IsRepairedPieceByPieceWithALineLeftAsItIs)
 {
     const std::string line = "Сервер перезапущен, резервная копия создана в 03:00, ошибок нет.\n";
     std::string original;
