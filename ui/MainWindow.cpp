@@ -427,7 +427,10 @@ void TForm1::N19Click()
         chosen = AutoRepair::Chosen(*text, variants[std::size_t(dialog.chosen())]);
     }
     variants.clear();
+    const bool leftAsIs = chosen.chain.empty();
     putRepaired(std::move(*text), std::move(chosen));
+    if (leftAsIs)
+        showStatus(Utf8(Texts::StatusKeptAsChosen));
 }
 
 void TForm1::N2Click()

@@ -74,6 +74,9 @@ inline constexpr const char* StatusRepairedParts =
 inline constexpr const char* StatusChainSeparator = "; ";
 inline constexpr const char* StatusLost = "; не удалось восстановить знаков: %1 (на их месте «�»)";
 inline constexpr const char* StatusLeftAsIs = "Текст не искажён — оставлен как есть";
+// After "Оставить как есть" was chosen among the variants: the engine may
+// have judged the text garbled.
+inline constexpr const char* StatusKeptAsChosen = "Текст оставлен как есть, как выбрано";
 // After F5, F8 or F4, where the engine judges the result garbled: a text
 // that looked right, and the way back to it (F5 has put the result on the
 // clipboard); a text that still looks garbled, and how to give F6, which

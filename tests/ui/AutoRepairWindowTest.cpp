@@ -220,6 +220,7 @@ private slots:
         answerVariants(keys);
         QCOMPARE(form->Memo1->text(), Utf8("РџСЂРёРІРµС‚, РєР°Рє РґРµР»Р°?"));
         QVERIFY(ClipboardHasMark());
+        QCOMPARE(status(), Utf8("Текст оставлен как есть, как выбрано"));
 
         // Esc changes nothing.
         form->Memo1->clear();
