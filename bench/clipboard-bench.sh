@@ -115,7 +115,9 @@ garble "$work/russian-line.txt" "$work/garbled-line.txt"
 
 # --- The X server, the program, the keys ----------------------------------
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+# -noreset: without it the server resets when its last client leaves, and
+# now and then turns the next connection away.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
 until_ok 10 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=:$(cat "$work/display") QT_QPA_PLATFORM=xcb

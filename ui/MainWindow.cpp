@@ -357,8 +357,8 @@ void TForm1::returnToClipboard()
 
 void TForm1::TakeAndRecode(bool returnToClipboard)
 {
-    // The recode pass runs over the clipboard's lines on their way into the
-    // field, so that no line is written into the field twice.
+    // The take puts the clipboard's text into the field as it came, one undo
+    // step, and the recode pass then replaces its lines in place, a second.
     const auto recode = [this](Str::TStrings& lines) {
         Glyphmill::RecodeLines(lines, [this] { return RecodeMode(); });
     };

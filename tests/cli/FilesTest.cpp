@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The tool's UTF-8 check names the offset of the first bad byte wherever it
-// stands: inside the runs that are checked sixteen bytes at a time, at their
+// stands: inside the runs that are checked 32 bytes at a time, at their
 // edges, and where the exact reading takes over.
 #include "cli/Files.h"
 
@@ -28,7 +28,7 @@ TEST(FirstInvalidUtf8, FindsEveryFaultWhereverItStands)
 {
     const std::vector<std::string> texts = {
         "Съешь же этих мягких французских булок, да выпей чаю. Съешь же этих булок!",
-        "Plain ASCII text, long enough for several blocks of sixteen bytes each.",
+        "Plain ASCII text, long enough for several blocks of 32 bytes each, and more.",
         "Мир — «world» № 5, 😀 and ÿ; Ёж\r\nещё строка",
     };
     const std::vector<std::string> faults = {
