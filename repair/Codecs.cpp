@@ -204,18 +204,37 @@ inline std::uint16_t ShownByte(const SinglePage& shown, const unsigned char* uni
     return point == Replacement ? NoByte : ByteOf(shown, point);
 }
 
+// The emoticon (U+1F600 to U+1F64F, the faces that chats are full of) that
+// the three units at units[i] make with missing put in as their third byte,
+// where it was dropped: F0 9F 98 8A (😊) shown through Windows-1251, which
+// lacks 0x98, comes as F0 9F 8A. Another place for it may make a character
+// too, but hardly one that people write.
+char32_t Emoticon(const Units& units, std::size_t i, std::uint16_t missing, std::size_t& taken)
+{
+    const std::array<std::uint16_t, 4> sequence = {units[i], units[i + 1], missing, units[i + 2]};
+    std::size_t read = 0;
+    bool valid = false;
+    const char32_t point = ReadSequence(sequence.data(), sequence.size(), 0, read, valid);
+    if (!valid || point < 0x1F600 || point > 0x1F64F)
+        return Replacement;
+    taken = 3;
+    return point;
+}
+
 // The character that the sequence cut short at units[i], after its valid
 // prefix of used units, forms with missing put in where it was cut, and in
 // taken the units from i on that it takes; Replacement where it forms none,
 // or only a control character. Where a lost unit or a question mark stands
 // at the cut, missing takes its place, and the rest of the sequence follows
 // it. Where nothing stands there, the byte was dropped, and only a sequence
-// of two bytes leaves no doubt where.
+// of two bytes leaves no doubt where, or else an emoticon (see Emoticon).
 char32_t Completed(const Units& units, std::size_t i, std::size_t used, std::uint16_t missing, std::size_t& taken)
 {
     const std::size_t length = std::size_t(LeadOf(units[i]).length);
     std::size_t next = i + used;
     const bool marked = next < units.size() && (units[next] == LostUnit || units[next] == '?');
+    if (!marked && length == 4 && used == 3)
+        return Emoticon(units, i, missing, taken);
     if (used >= length || (!marked && length != 2))
         return Replacement;
     next += marked;

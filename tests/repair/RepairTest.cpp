@@ -296,14 +296,15 @@ TEST(RepairLostBytes, WhatCanBeRebuiltIsAndTheRestIsCounted)
 TEST(RepairLostBytes, TheLoneUndefinedByteOfTheShownPageIsRebuilt)
 {
     const std::string sentence = "ВНИМАНИЕ: Иван из Ижевска придёт в 10:00.";
-    // 😊 lacks it in the middle of four bytes: only a mark says where.
-    const std::string emoji = " Жду 😊";
+    // 😊 lacks it in the middle of four bytes: a mark says where, and the
+    // faces of U+1F600 to U+1F64F are what a dropped one most likely was.
+    const std::string emoji = " Жду 😊 😂";
     const std::string shown = "\xC2\x98"; // 0x98 of Windows-1251 as U+0098
     const struct {
         const char* kept;
         std::string sentence;
     } cases[] = {
-        {"", sentence},
+        {"", sentence + emoji},
         {"\xEF\xBF\xBD", sentence + emoji},
         {"?", sentence + emoji},
     };
