@@ -17,8 +17,9 @@
 // plain model's history follows the model's rules: a step per take, per
 // edit, per pass that changes a line, per line replaced outside a command;
 // typed text joins the open typing step; the lines replaced inside a command
-// join one step; the history budget is 0 or unbounded, so that past it
-// every command forgets the steps before the one before it. A snapshot of
+// join one step; the history budget is 0 or unbounded: at 0, whenever a step
+// closes outside a command, and when a command ends, the history forgets all
+// but the last two commands done, a step outside any command counting as one. A snapshot of
 // a stretch is taken after every operation; at the end each still reads as
 // the stretch did then, whatever the model did after it.
 #include "boundary/LineCodec.h"
@@ -110,14 +111,16 @@ class PlainHistory {
 public:
     enum class Open { None, Typing, Lines };
 
-    explicit PlainHistory(const PlainText& start) : states_{start.split} {}
+    PlainHistory(const PlainText& start, bool budget) : states_{start.split}, budget_(budget) {}
 
     const SplitText& current() const { return states_[done_]; }
     bool canUndo() const { return done_ > 0; }
     bool canRedo() const { return done_ + 1 < states_.size(); }
 
+    // A new step; the model closes the open one first.
     void step(const SplitText& after, Open open, std::uint64_t command)
     {
+        close();
         states_.resize(done_ + 1);
         commands_.resize(done_);
         states_.push_back(after);
@@ -125,8 +128,8 @@ public:
         ++done_;
         open_ = open;
         openCommand_ = command;
-        if (command != 0)
-            recorded_ = true;
+        if (open == Open::None)
+            closed();
     }
     // Joins the open step where it is of this kind and command.
     bool join(const SplitText& after, Open open, std::uint64_t command)
@@ -136,11 +139,17 @@ public:
         states_[done_] = after;
         return true;
     }
-    void close() { open_ = Open::None; }
+    void close()
+    {
+        if (open_ == Open::None)
+            return;
+        open_ = Open::None;
+        closed();
+    }
     void closeTyping()
     {
         if (open_ == Open::Typing)
-            open_ = Open::None;
+            close();
     }
     void undo()
     {
@@ -154,38 +163,39 @@ public:
         if (canRedo())
             ++done_;
     }
-    void beginCommand() { recorded_ = false; }
-    // Past the budget: forgets the steps before the second-to-last command.
-    void endCommand(bool pastBudget)
+    void beginCommand() { inCommand_ = true; }
+    void endCommand()
     {
-        if (!recorded_ || !pastBudget)
-            return;
-        std::size_t seen = 0;
-        std::uint64_t command = 0;
-        std::size_t keepFrom = done_;
-        for (std::size_t i = done_; i-- > 0;) {
-            if (commands_[i] != 0 && commands_[i] != command) {
-                command = commands_[i];
-                if (++seen > 2)
-                    break;
-            }
-            if (seen == 2 && commands_[i] == command)
-                keepFrom = i;
-        }
-        if (seen < 2)
-            return;
-        states_.erase(states_.begin(), states_.begin() + std::ptrdiff_t(keepFrom));
-        commands_.erase(commands_.begin(), commands_.begin() + std::ptrdiff_t(keepFrom));
-        done_ -= keepFrom;
+        inCommand_ = false;
+        close();
+        closed();
     }
 
 private:
+    // A step closed: past the budget, outside a command, all but the last
+    // two commands done are forgotten.
+    void closed()
+    {
+        if (!budget_ || inCommand_)
+            return;
+        std::size_t kept = done_;
+        for (int units = 0; units < 2 && kept > 0; ++units) {
+            const std::uint64_t command = commands_[--kept];
+            while (command != 0 && kept > 0 && commands_[kept - 1] == command)
+                --kept;
+        }
+        states_.erase(states_.begin(), states_.begin() + std::ptrdiff_t(kept));
+        commands_.erase(commands_.begin(), commands_.begin() + std::ptrdiff_t(kept));
+        done_ -= kept;
+    }
+
     std::vector<SplitText> states_; // states_[i + 1] follows step i
     std::vector<std::uint64_t> commands_;
     std::size_t done_ = 0;
     Open open_ = Open::None;
     std::uint64_t openCommand_ = 0;
-    bool recorded_ = false;
+    bool budget_;
+    bool inCommand_ = false;
 };
 
 FUZZ_MODEL void CheckModel(const TextModel& model, const PlainText& plain, const PlainHistory& history)
@@ -231,7 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PlainText plain;
     const bool noBudget = in.byte() & 1;
     model.setHistoryBudget(noBudget ? std::numeric_limits<qsizetype>::max() : 0);
-    PlainHistory history(plain);
+    PlainHistory history(plain, !noBudget);
     int depth = 0;
     std::uint64_t command = 0;
     std::uint64_t commands = 0;
@@ -315,17 +325,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 7:
             model.beginCommand();
             if (depth++ == 0) {
+                history.beginCommand();
                 history.close();
                 command = ++commands;
-                history.beginCommand();
             }
             break;
         case 8:
             model.endCommand();
             if (depth > 0 && --depth == 0) {
-                history.close();
                 command = 0;
-                history.endCommand(!noBudget);
+                history.endCommand();
             }
             break;
         case 9:
