@@ -5,8 +5,10 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -16,7 +18,9 @@
 
 #include "cli/ClipboardTool.h"
 #include "cli/Files.h"
+#include "cli/Notify.h"
 #include "cli/Progress.h"
+#include "cli/Texts.h"
 #include "boundary/LineBreaks.h"
 #include "boundary/Utf8CharMap.h"
 #include "conversions/Cipher.h"
@@ -50,7 +54,11 @@ struct Options {
     bool explain = false;
     std::size_t candidates = 0;
     bool clipboard = false;
+    Selection selection = Selection::Clipboard;
     bool foreground = false;
+    // Whether a --clipboard run tells by desktop notification what it did:
+    // by default where standard error is no terminal, as under a desktop key.
+    enum class Notice { Default, On, Off } notify = Notice::Default;
     bool quiet = false;
     std::vector<std::string> inputs;
 };
@@ -76,6 +84,14 @@ void PrintHelp()
                 "                         1 to %lu), with their chain and score, as JSON\n"
                 "                         lines, instead of repairing\n"
                 "      --clipboard      repair the desktop clipboard's text in place\n"
+                "      --selection=WHICH  with --clipboard: take the text from WHICH,\n"
+                "                         'clipboard' (the default) or 'primary' (the text\n"
+                "                         last selected, with no copy); the result goes to\n"
+                "                         the clipboard, ready to paste\n"
+                "      --notify         with --clipboard: tell by desktop notification what\n"
+                "                         was done; the default where standard error is not\n"
+                "                         a terminal, as under a desktop key\n"
+                "      --no-notify      with --clipboard: no desktop notification\n"
                 "      --foreground     with --clipboard on X11: serve the clipboard from\n"
                 "                         this process instead of one in the background\n"
                 "  -q, --quiet          show no progress; without it, a run that takes\n"
@@ -124,7 +140,7 @@ void Complain(const std::string& name, const std::string& message)
 // Parses the command line; returns -1 to go on, or the exit status.
 int Parse(int argc, char** argv, Options& options)
 {
-    enum { EachLine = 256, Explain, Candidates, Clipboard, Foreground, Force };
+    enum { EachLine = 256, Explain, Candidates, Clipboard, SelectionOption, Notify, NoNotify, Foreground, Force };
     static const option longOptions[] = {
         {"mode", required_argument, nullptr, 'm'},
         {"output", required_argument, nullptr, 'o'},
@@ -133,6 +149,9 @@ int Parse(int argc, char** argv, Options& options)
         {"explain", no_argument, nullptr, Explain},
         {"candidates", required_argument, nullptr, Candidates},
         {"clipboard", no_argument, nullptr, Clipboard},
+        {"selection", required_argument, nullptr, SelectionOption},
+        {"notify", no_argument, nullptr, Notify},
+        {"no-notify", no_argument, nullptr, NoNotify},
         {"foreground", no_argument, nullptr, Foreground},
         {"quiet", no_argument, nullptr, 'q'},
         {"help", no_argument, nullptr, 'h'},
@@ -165,6 +184,18 @@ int Parse(int argc, char** argv, Options& options)
             break;
         }
         case Clipboard: options.clipboard = true; break;
+        case SelectionOption:
+            if (std::string_view(optarg) == "clipboard")
+                options.selection = Selection::Clipboard;
+            else if (std::string_view(optarg) == "primary")
+                options.selection = Selection::Primary;
+            else
+                return UsageError(std::string("--selection wants 'clipboard' or 'primary', not '") + optarg + "'");
+            // The selection is a clipboard's: --selection alone says --clipboard.
+            options.clipboard = true;
+            break;
+        case Notify: options.notify = Options::Notice::On; break;
+        case NoNotify: options.notify = Options::Notice::Off; break;
         case Foreground: options.foreground = true; break;
         case Force: options.force = true; break;
         case 'q': options.quiet = true; break;
@@ -184,6 +215,8 @@ int Parse(int argc, char** argv, Options& options)
         return UsageError("--clipboard takes no FILE, --output or --candidates");
     if (options.foreground && !options.clipboard)
         return UsageError("--foreground goes with --clipboard only");
+    if (options.notify != Options::Notice::Default && !options.clipboard)
+        return UsageError("--notify and --no-notify go with --clipboard only");
     if (options.force && options.output.empty())
         return UsageError("--force goes with --output only");
     if (options.inputs.empty())
@@ -202,7 +235,7 @@ void ComplainLost(const std::string& name, std::size_t lost)
 // the lines are numbered from line on, and line is left at the number after
 // the last; lost adds the characters that could not be rebuilt.
 std::string Treat(const Options& options, const std::string& name, std::string_view utf8, std::size_t& line,
-                  std::size_t& lost)
+                  std::size_t& lost, Glyphmill::Repair::Chain* chain = nullptr)
 {
     if (options.mode->recodeMode != AutoRepair)
         return RecodeText(*options.mode, utf8);
@@ -218,6 +251,8 @@ std::string Treat(const Options& options, const std::string& name, std::string_v
         }
         const Repaired repaired = RepairWhole(text, options.explain ? &explanation : nullptr);
         lost += repaired.lost;
+        if (chain != nullptr && chain->empty())
+            *chain = repaired.chain;
         out += repaired.text;
         if (options.explain)
             Say(name + (where.empty() ? "" : ":") + where + ": " + explanation);
@@ -394,29 +429,95 @@ int Finish(Output& output)
     return Success;
 }
 
+// Whether a --clipboard run notifies.
+bool Notifies(const Options& options)
+{
+    return options.notify == Options::Notice::On
+        || (options.notify == Options::Notice::Default && ::isatty(STDERR_FILENO) != 1);
+}
+
+// The id of the notification that an earlier run told with, where its
+// server still serves the clipboard: the next one takes its place.
+std::uint32_t EarlierNotice()
+{
+    const std::optional<std::string> id = ReadOwnTarget(Texts::NoticeTarget);
+    if (!id || id->empty() || id->size() > 10 || id->find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const unsigned long value = std::stoul(*id);
+    return value > UINT32_MAX ? 0 : std::uint32_t(value);
+}
+
+// What the notification says of a text that was treated.
+std::string TreatedNotice(const Options& options, const Glyphmill::Repair::Chain& chain, std::size_t lost)
+{
+    if (options.mode->recodeMode != AutoRepair)
+        return Texts::Fill(Texts::NoticeRecoded, options.mode->name);
+    std::string notice = Texts::Fill(Texts::NoticeRepaired, Glyphmill::Repair::DescribeChainRu(chain));
+    if (lost > 0)
+        notice += Texts::Fill(Texts::NoticeLost, std::to_string(lost));
+    return notice;
+}
+
 int RepairClipboard(const Options& options)
 {
-    const ClipboardText clip = ReadClipboard();
+    const bool primary = options.selection == Selection::Primary;
+    const std::string name = primary ? "primary selection" : "clipboard";
+    const Texts::SourceTexts& source = primary ? Texts::PrimarySource : Texts::ClipboardSource;
+    const bool notifies = Notifies(options);
+    const std::uint32_t earlier = notifies ? EarlierNotice() : 0;
+    // Tells in this process, where no server of ours serves a new text.
+    const auto tell = [&](const std::string& notice) {
+        if (notifies) {
+            NeedCoreApplication();
+            Notify(notice, earlier);
+        }
+    };
+
+    const ClipboardText clip = ReadClipboard(options.selection);
     if (clip.status == ClipboardText::Status::NoText) {
-        Complain("clipboard", "holds no text; left as it is");
+        Complain(name, "holds no text; left as it is");
+        tell(source.noText);
         return NoText;
     }
     if (clip.status == ClipboardText::Status::Failed) {
-        Complain("clipboard", clip.error + "; left as it is");
+        Complain(name, clip.error + "; left as it is");
+        tell(Texts::Fill(source.readFailed, clip.notice.empty() ? clip.error : clip.notice));
         return WriteFailed;
     }
     if (const auto bad = FirstInvalidUtf8(clip.utf8)) {
-        Complain("clipboard", "invalid UTF-8 at byte " + std::to_string(*bad) + "; left as it is");
+        Complain(name, "invalid UTF-8 at byte " + std::to_string(*bad) + "; left as it is");
+        tell(Texts::Fill(source.notUtf8, std::to_string(*bad)));
         return BadInput;
     }
-    const std::string repaired = Treat(options, "clipboard", clip.utf8);
+    // The garbling undone (of the first line repaired, with --each-line).
+    Glyphmill::Repair::Chain chain;
+    std::size_t line = 1;
+    std::size_t lost = 0;
+    const std::string repaired = Treat(options, name, clip.utf8, line, lost, &chain);
+    ComplainLost(name, lost);
     // A text that comes out as it was stays with its owner, in every form
-    // the owner offers.
-    if (repaired == clip.utf8)
+    // the owner offers; a selected one goes to the clipboard all the same,
+    // to be pasted.
+    if (repaired == clip.utf8 && !primary) {
+        tell(Texts::NoticeLeftAsIs);
         return Success;
-    const std::string error = SetClipboard(repaired, options.foreground);
+    }
+    const std::string notice = repaired == clip.utf8 ? Texts::NoticeLeftAsIs : TreatedNotice(options, chain, lost);
+    // The server tells once it serves the text, and keeps the id for the
+    // next run.
+    const WhenServed announce = [&]() {
+        std::map<std::string, std::string> targets;
+        if (notifies) {
+            NeedCoreApplication();
+            if (const std::uint32_t id = Notify(notice, earlier); id != 0)
+                targets.emplace(Texts::NoticeTarget, std::to_string(id));
+        }
+        return targets;
+    };
+    const std::string error = SetClipboard(repaired, options.foreground, announce);
     if (!error.empty()) {
-        Complain("clipboard", error);
+        Complain(name, error);
+        tell(Texts::Fill(Texts::NoticeWriteFailed, error));
         return WriteFailed;
     }
     return Success;

@@ -25,6 +25,9 @@ packages=(
     strace procps time
     # glyphmill-recode's progress test: a pseudo-terminal for standard error
     python3
+    # glyphmill-recode's notifications test: a private session bus and a
+    # notification service of its own in Python
+    python3-gi gir1.2-glib-2.0
     # the Wayland smoke test: a compositor and another clipboard owner
     weston wl-clipboard
     # the desktop files: the icon's PNG, their validators, the manual pages; the Debian package
