@@ -138,10 +138,11 @@ ClipboardText ReadWayland(Selection from)
         clip.error = MissingWlClipboard();
         return clip;
     }
-    // wl-paste says so where the compositor offers no primary selection
+    // wl-paste says so ("The compositor does not seem to support primary
+    // selection") where the compositor offers no primary selection
     // (neither zwp_primary_selection_device_manager_v1 nor wlr data control
     // with it): there is no selected text to take, which is not an empty one.
-    if (from == Selection::Primary && types.exitCode != 0 && types.err.contains("not supported")) {
+    if (from == Selection::Primary && types.exitCode != 0 && types.err.contains("support primary selection")) {
         clip.status = ClipboardText::Status::Failed;
         clip.error = "this Wayland compositor offers no primary selection";
         clip.notice = Texts::NoPrimarySelection;
