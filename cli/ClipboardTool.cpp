@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -373,12 +374,21 @@ ClipboardText ReadClipboard(Selection from)
     return ReadX11(from);
 }
 
+bool HoldsPrivateTargets()
+{
+    return !OnWayland();
+}
+
 std::optional<std::string> ReadOwnTarget(const std::string& target)
 {
     const char* display = std::getenv("DISPLAY");
     if (OnWayland() || display == nullptr || *display == '\0')
         return std::nullopt;
-    return X11::ReadSelectionTarget(std::string(), "CLIPBOARD", target);
+    // Our own server answers at once; another owner that is slow to list
+    // its targets must not hold the run up for long before the real read.
+    X11::ReadOptions options;
+    options.silence = std::chrono::milliseconds(1000);
+    return X11::ReadSelectionTarget(std::string(), "CLIPBOARD", target, options);
 }
 
 std::string SetClipboard(const std::string& utf8, bool foreground, const WhenServed& whenServed)

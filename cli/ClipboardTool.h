@@ -47,6 +47,10 @@ std::optional<std::string> ReadOwnTarget(const std::string& target);
 // is its own: the private targets to offer beside the text, each name with
 // its bytes. Under Wayland it is called after wl-copy took the clipboard,
 // and what it returns is not offered.
+// Whether the clipboard's server offers private targets: on X11, not
+// under Wayland.
+bool HoldsPrivateTargets();
+
 using WhenServed = std::function<std::map<std::string, std::string>()>;
 
 // Puts utf8 on the clipboard as plain text. On X11 a process of its own

@@ -20,6 +20,10 @@ inline constexpr const char* NoticeRecoded = "Перекодировано (%1) 
 inline constexpr const char* NoticeLeftAsIs = Glyphmill::Texts::StatusLeftAsIs;
 // Appended to the above: %1 characters that could not be rebuilt.
 inline constexpr const char* NoticeLost = Glyphmill::Texts::StatusLost;
+// Appended to a repair or recoding on X11, where the key undoes it: %1 the
+// seconds it may take.
+inline constexpr const char* NoticeUndoable = " (нажмите клавишу ещё раз в течение %1 с, чтобы отменить)";
+inline constexpr const char* NoticeUndone = "Исправление отменено — текст возвращён как был";
 // %1: why the text could not be put back.
 inline constexpr const char* NoticeWriteFailed = "Не удалось вернуть текст в буфер обмена: %1";
 
@@ -47,6 +51,12 @@ inline constexpr const char* NoPrimarySelection =
 // The private target of the served clipboard that holds the id of the
 // notification that told of it, in decimal.
 inline constexpr const char* NoticeTarget = "application/x-glyphmill-notice";
+
+// The private target that holds the text as it was before the tool changed
+// it, after the steady clock's milliseconds when it was served and a line
+// feed: a run within UndoSeconds of that puts it back.
+inline constexpr const char* OriginalTarget = "application/x-glyphmill-original";
+inline constexpr int UndoSeconds = 15;
 
 // text with its %1 replaced by arg.
 inline std::string Fill(std::string_view text, std::string_view arg)

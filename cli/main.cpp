@@ -5,6 +5,7 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -83,7 +84,9 @@ void PrintHelp()
                 "      --candidates=N   auto: print the N best repairs of each text (N from\n"
                 "                         1 to %lu), with their chain and score, as JSON\n"
                 "                         lines, instead of repairing\n"
-                "      --clipboard      repair the desktop clipboard's text in place\n"
+                "      --clipboard      repair the desktop clipboard's text in place; on X11,\n"
+                "                         run again within %d s on its result, it puts the\n"
+                "                         text from before back\n"
                 "      --selection=WHICH  with --clipboard: take the text from WHICH,\n"
                 "                         'clipboard' (the default) or 'primary' (the text\n"
                 "                         last selected, with no copy); the result goes to\n"
@@ -108,7 +111,7 @@ void PrintHelp()
                 "  3  the clipboard holds no text; it was left alone\n"
                 "  4  the output or the clipboard could not be read or written, or the\n"
                 "     memory ran out\n",
-                MaxCandidates);
+                MaxCandidates, Texts::UndoSeconds);
 }
 
 int UsageError(const std::string& message)
@@ -447,6 +450,33 @@ std::uint32_t EarlierNotice()
     return value > UINT32_MAX ? 0 : std::uint32_t(value);
 }
 
+// The steady clock's milliseconds: the same clock in every process of the
+// system, and one that the wall clock's changes leave alone.
+long long SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The text from before an earlier run changed it, where that run's server
+// still serves the clipboard and served it no more than UndoSeconds ago.
+std::optional<std::string> RecentOriginal()
+{
+    std::optional<std::string> held = ReadOwnTarget(Texts::OriginalTarget);
+    if (!held)
+        return std::nullopt;
+    const std::size_t feed = held->find('\n');
+    if (feed == std::string::npos || feed == 0 || feed > 19
+        || held->find_first_not_of("0123456789") < feed)
+        return std::nullopt;
+    const long long served = std::stoll(held->substr(0, feed));
+    const long long age = SteadyMs() - served;
+    if (age < 0 || age > Texts::UndoSeconds * 1000LL)
+        return std::nullopt;
+    held->erase(0, feed + 1);
+    return held;
+}
+
 // What the notification says of a text that was treated.
 std::string TreatedNotice(const Options& options, const Glyphmill::Repair::Chain& chain, std::size_t lost)
 {
@@ -456,6 +486,36 @@ std::string TreatedNotice(const Options& options, const Glyphmill::Repair::Chain
     if (lost > 0)
         notice += Texts::Fill(Texts::NoticeLost, std::to_string(lost));
     return notice;
+}
+
+// Puts text on the clipboard; the server that serves it tells notice
+// (where given), in place of the notification earlier, and offers its id,
+// and original (where given) for the next run to put back. Tells in this
+// process, and on standard error, where it could not.
+int Serve(const Options& options, const std::string& name, const std::string& text, const std::string* notice,
+          std::uint32_t earlier, const std::string* original)
+{
+    const WhenServed announce = [&]() {
+        std::map<std::string, std::string> targets;
+        if (original != nullptr)
+            targets.emplace(Texts::OriginalTarget, std::to_string(SteadyMs()) + "\n" + *original);
+        if (notice != nullptr) {
+            NeedCoreApplication();
+            if (const std::uint32_t id = Notify(*notice, earlier); id != 0)
+                targets.emplace(Texts::NoticeTarget, std::to_string(id));
+        }
+        return targets;
+    };
+    const std::string error = SetClipboard(text, options.foreground, announce);
+    if (!error.empty()) {
+        Complain(name, error);
+        if (notice != nullptr) {
+            NeedCoreApplication();
+            Notify(Texts::Fill(Texts::NoticeWriteFailed, error), earlier);
+        }
+        return WriteFailed;
+    }
+    return Success;
 }
 
 int RepairClipboard(const Options& options)
@@ -472,6 +532,17 @@ int RepairClipboard(const Options& options)
             Notify(notice, earlier);
         }
     };
+
+    // The key pressed again on the text it has just made puts back the
+    // text from before.
+    if (!primary) {
+        if (const std::optional<std::string> original = RecentOriginal()) {
+            if (options.explain)
+                Say(name + ": undone: the text from before the last run is back");
+            const std::string notice = Texts::NoticeUndone;
+            return Serve(options, name, *original, notifies ? &notice : nullptr, earlier, nullptr);
+        }
+    }
 
     const ClipboardText clip = ReadClipboard(options.selection);
     if (clip.status == ClipboardText::Status::NoText) {
@@ -502,25 +573,17 @@ int RepairClipboard(const Options& options)
         tell(Texts::NoticeLeftAsIs);
         return Success;
     }
-    const std::string notice = repaired == clip.utf8 ? Texts::NoticeLeftAsIs : TreatedNotice(options, chain, lost);
-    // The server tells once it serves the text, and keeps the id for the
-    // next run.
-    const WhenServed announce = [&]() {
-        std::map<std::string, std::string> targets;
-        if (notifies) {
-            NeedCoreApplication();
-            if (const std::uint32_t id = Notify(notice, earlier); id != 0)
-                targets.emplace(Texts::NoticeTarget, std::to_string(id));
-        }
-        return targets;
-    };
-    const std::string error = SetClipboard(repaired, options.foreground, announce);
-    if (!error.empty()) {
-        Complain(name, error);
-        tell(Texts::Fill(Texts::NoticeWriteFailed, error));
-        return WriteFailed;
+    const bool changed = repaired != clip.utf8;
+    // Only the X11 server can hold the original beside its text.
+    const bool undoable = changed && !primary && HoldsPrivateTargets();
+    std::string notice = changed ? TreatedNotice(options, chain, lost) : Texts::NoticeLeftAsIs;
+    if (undoable) {
+        notice += Texts::Fill(Texts::NoticeUndoable, std::to_string(Texts::UndoSeconds));
+        if (options.explain)
+            Say(name + ": run again within " + std::to_string(Texts::UndoSeconds)
+                + " s to put the text from before back");
     }
-    return Success;
+    return Serve(options, name, repaired, notifies ? &notice : nullptr, earlier, undoable ? &clip.utf8 : nullptr);
 }
 
 // Whether the run shows its progress: on a terminal, and not where the

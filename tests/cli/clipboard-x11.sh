@@ -5,6 +5,8 @@
 # another program takes the clipboard over; a clipboard without text, with
 # text that needs nothing, or with invalid UTF-8 is left to its owner; a big
 # text goes whole; --foreground serves from the tool's own process;
+# run again within 15 s on the text it made, it puts back the text from
+# before, and later it does not;
 # --selection primary takes the text last selected and puts it, repaired or
 # as it was, on the clipboard, leaving the selection to its owner.
 #
@@ -57,6 +59,37 @@ pids+=($srv)
 own_clipboard "$work/next.txt"
 until_ok 5 no_server || fail "the server did not end when xclip took the clipboard"
 [[ ! -e $work/dbus-launch-ran ]] || fail "dbus-launch was started"
+finish_case
+
+case="run again at once, it undoes; once more, it repairs again"; ok=1
+own_clipboard "$work/garbled.txt"
+run_tool --explain
+((status == 0)) || fail "exit status $status: $(cat "$work/tool.err")"
+grep -qx 'clipboard: run again within 15 s to put the text from before back' "$work/tool.err" ||
+    fail "--explain: $(cat "$work/tool.err")"
+first=$(server); pids+=($first)
+for expected in garbled russian; do
+    run_tool --explain
+    ((status == 0)) || fail "exit status $status: $(cat "$work/tool.err")"
+    [[ $expected == russian ]] || grep -qx 'clipboard: undone: the text from before the last run is back' "$work/tool.err" ||
+        fail "--explain on the undo: $(cat "$work/tool.err")"
+    clipboard_is "$work/$expected.txt" || fail "clipboard, $expected expected: $(clipboard | head -c 200)"
+    pids+=($(server))
+done
+grep -q 'undone' "$work/tool.err" && fail "the third run undid: $(cat "$work/tool.err")"
+until_ok 5 bash -c "! kill -0 $first 2>/dev/null" || fail "the first server still runs"
+finish_case
+
+case="15 s later the text it made stays"; ok=1
+# The repaired text from the last case, served since then.
+sleep 16
+srv=$(server)
+run_tool
+((status == 0)) || fail "exit status $status: $(cat "$work/tool.err")"
+clipboard_is "$work/russian.txt" || fail "clipboard: $(clipboard | head -c 200)"
+[[ $(server) == "$srv" ]] || fail "the server changed"
+own_clipboard "$work/next.txt"
+until_ok 5 no_server || fail "the server did not end"
 finish_case
 
 case="a fixed mode"; ok=1

@@ -67,15 +67,17 @@ run_tool
 clipboard_is "$work/russian.txt" || fail "clipboard: $(clipboard | head -c 200)"
 pids+=($(server))
 [[ $(notices) == 1 ]] || fail "$(notices) notifications"
-[[ $(notice body) == 'Исправлено: UTF-8, прочитанный как Windows-1251' ]] || fail "body: $(notice body)"
+[[ $(notice body) == 'Исправлено: UTF-8, прочитанный как Windows-1251 (нажмите клавишу ещё раз в течение 15 с, чтобы отменить)' ]] ||
+    fail "body: $(notice body)"
 [[ $(notice summary) == Glyphmill && $(notice replaces_id) == 0 ]] || fail "summary $(notice summary), replaces $(notice replaces_id)"
 finish_case
 
-case="the key pressed again replaces the notification"; ok=1
+case="the key pressed again undoes, and its notification replaces the first"; ok=1
 run_tool
 ((status == 0)) || fail "exit status $status: $(cat "$work/tool.err")"
+pids+=($(server))
 [[ $(notices) == 2 ]] || fail "$(notices) notifications"
-[[ $(notice body) == 'Текст не искажён — оставлен как есть' ]] || fail "body: $(notice body)"
+[[ $(notice body) == 'Исправление отменено — текст возвращён как был' ]] || fail "body: $(notice body)"
 [[ $(notice replaces_id) == 1 ]] || fail "replaces $(notice replaces_id), not the first notification's id"
 [[ $(notice hints) == *"'x-canonical-private-synchronous': 'glyphmill-recode'"* ]] || fail "hints: $(notice hints)"
 end_server || fail "the server did not end"
@@ -85,7 +87,7 @@ case="the characters that could not be rebuilt are counted"; ok=1
 own_clipboard "$work/lost.txt"
 run_tool
 ((status == 0)) || fail "exit status $status: $(cat "$work/tool.err")"
-[[ $(notice body) == 'Исправлено: UTF-8, прочитанный как Windows-1252; не удалось восстановить знаков: 2 (на их месте «�»)' ]] ||
+[[ $(notice body) == 'Исправлено: UTF-8, прочитанный как Windows-1252; не удалось восстановить знаков: 2 (на их месте «�») (нажмите клавишу ещё раз в течение 15 с, чтобы отменить)' ]] ||
     fail "body: $(notice body)"
 [[ $(notice replaces_id) == 0 ]] || fail "replaces $(notice replaces_id): another program owned the clipboard"
 end_server || fail "the server did not end"
