@@ -5,11 +5,13 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,8 @@
 #include "boundary/Utf8Text.h"
 #include "cli/Recode.h"
 #include "clipboard/X11Selection.h"
+#include "cli/Texts.h"
+#include "ui/Texts.h"
 
 namespace Glyphmill::Cli {
 namespace {
@@ -39,18 +43,6 @@ constexpr std::array<const char*, 5> WaylandTextTypes = {
 constexpr int WaylandTimeoutMs = 15000;
 // How long the background X11 server may take to own the clipboard.
 constexpr int ServerReadyMs = 15000;
-
-// QProcess needs an application object; on X11 none is made before the
-// server forks, which makes one of its own.
-void NeedCoreApplication()
-{
-    if (QCoreApplication::instance() != nullptr)
-        return;
-    static int argc = 1;
-    static char name[] = "glyphmill-recode";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-}
 
 bool OnWayland()
 {
@@ -130,7 +122,7 @@ std::string MissingWlClipboard()
     return "the Wayland clipboard needs wl-paste and wl-copy (package wl-clipboard)";
 }
 
-ClipboardText ReadWayland()
+ClipboardText ReadWayland(Selection from)
 {
     NeedCoreApplication();
     ClipboardText clip;
@@ -139,10 +131,22 @@ ClipboardText ReadWayland()
         clip.error = std::move(unreachable);
         return clip;
     }
-    const Run types = RunProgram(QStringLiteral("wl-paste"), {QStringLiteral("--list-types")}, nullptr, true);
+    const QStringList selection = from == Selection::Primary ? QStringList{QStringLiteral("--primary")} : QStringList();
+    const Run types = RunProgram(QStringLiteral("wl-paste"), selection + QStringList{QStringLiteral("--list-types")},
+                                 nullptr, true);
     if (!types.started) {
         clip.status = ClipboardText::Status::Failed;
         clip.error = MissingWlClipboard();
+        return clip;
+    }
+    // wl-paste says so ("The compositor does not seem to support primary
+    // selection") where the compositor offers no primary selection
+    // (neither zwp_primary_selection_device_manager_v1 nor wlr data control
+    // with it): there is no selected text to take, which is not an empty one.
+    if (from == Selection::Primary && types.exitCode != 0 && types.err.contains("support primary selection")) {
+        clip.status = ClipboardText::Status::Failed;
+        clip.error = "this Wayland compositor offers no primary selection";
+        clip.notice = Texts::NoPrimarySelection;
         return clip;
     }
     // wl-paste fails on an empty clipboard ("Nothing is copied").
@@ -160,7 +164,8 @@ ClipboardText ReadWayland()
         return clip;
 
     const Run text = RunProgram(QStringLiteral("wl-paste"),
-                                {QStringLiteral("--no-newline"), QStringLiteral("--type"), QLatin1String(chosen)},
+                                selection + QStringList{QStringLiteral("--no-newline"), QStringLiteral("--type"),
+                                                        QLatin1String(chosen)},
                                 nullptr, true);
     if (text.exitCode != 0) {
         clip.status = ClipboardText::Status::Failed;
@@ -187,10 +192,29 @@ std::string SetWayland(const std::string& utf8)
     return {};
 }
 
-ClipboardText ReadX11()
+// Why a read failed, in English for standard error and in Russian, as the
+// window says it, for a notification.
+struct FailureTexts {
+    X11::ReadFailure failure;
+    const char* english;
+    const char* russian;
+};
+constexpr std::array<FailureTexts, 7> ReadFailures = {{
+    {X11::ReadFailure::NoDisplay, "cannot open the X display", Glyphmill::Texts::ReadNoDisplay},
+    {X11::ReadFailure::NoAnswer, "the clipboard's owner did not answer", Glyphmill::Texts::ReadNoAnswer},
+    {X11::ReadFailure::Refused, "the clipboard's owner refused the text", Glyphmill::Texts::ReadRefused},
+    {X11::ReadFailure::OwnerGone, "the clipboard's owner went away during the transfer", Glyphmill::Texts::ReadOwnerGone},
+    {X11::ReadFailure::TooBig, "the clipboard's text is too big", Glyphmill::Texts::ReadTooBig},
+    {X11::ReadFailure::Undecodable, "the clipboard's text is in an encoding that cannot be read",
+     Glyphmill::Texts::ReadUndecodable},
+    {X11::ReadFailure::None, "the clipboard could not be read", ""},
+}};
+
+ClipboardText ReadX11(Selection from)
 {
     ClipboardText clip;
-    const X11::ReadResult read = X11::ReadClipboardText(std::string());
+    const X11::ReadResult read =
+        X11::ReadSelectionText(std::string(), from == Selection::Primary ? "PRIMARY" : "CLIPBOARD");
     switch (read.status) {
     case X11::ReadStatus::Text:
         clip.status = ClipboardText::Status::Text;
@@ -200,24 +224,61 @@ ClipboardText ReadX11()
         break;
     case X11::ReadStatus::Failed:
         clip.status = ClipboardText::Status::Failed;
-        switch (read.failure) {
-        case X11::ReadFailure::NoDisplay: clip.error = "cannot open the X display"; break;
-        case X11::ReadFailure::NoAnswer: clip.error = "the clipboard's owner did not answer"; break;
-        case X11::ReadFailure::Refused: clip.error = "the clipboard's owner refused the text"; break;
-        case X11::ReadFailure::OwnerGone: clip.error = "the clipboard's owner went away during the transfer"; break;
-        case X11::ReadFailure::TooBig: clip.error = "the clipboard's text is too big"; break;
-        case X11::ReadFailure::Undecodable: clip.error = "the clipboard's text is in an encoding that cannot be read"; break;
-        case X11::ReadFailure::None: clip.error = "the clipboard could not be read"; break;
+        for (const FailureTexts& texts : ReadFailures) {
+            if (texts.failure == read.failure) {
+                clip.error = texts.english;
+                clip.notice = texts.russian;
+            }
         }
         break;
     }
     return clip;
 }
 
+// The text served, offered as Utf8MimeData offers it, and the tool's private
+// targets beside it.
+class ServedText final : public QMimeData {
+public:
+    explicit ServedText(const QByteArray& utf8) : text_(utf8) {}
+
+    void offer(const std::map<std::string, std::string>& targets)
+    {
+        for (const auto& [name, bytes] : targets)
+            private_.insert({QString::fromStdString(name), QByteArray(bytes.data(), qsizetype(bytes.size()))});
+    }
+
+    bool hasFormat(const QString& mimeType) const override
+    {
+        return text_.hasFormat(mimeType) || private_.count(mimeType) > 0;
+    }
+
+    QStringList formats() const override
+    {
+        QStringList all = text_.formats();
+        for (const auto& [name, bytes] : private_)
+            all << name;
+        return all;
+    }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override
+    {
+        if (const auto found = private_.find(mimeType); found != private_.end())
+            return found->second;
+        if (!text_.hasFormat(mimeType))
+            return QVariant();
+        return type.id() == QMetaType::QString ? QVariant(text_.text()) : QVariant(text_.data(mimeType));
+    }
+
+private:
+    Utf8MimeData text_;
+    std::map<QString, QByteArray> private_;
+};
+
 // Owns the X11 clipboard with text and serves it until another program
 // takes it over. ready, when valid, gets '1' once the clipboard is ours or
 // '0' when it could not be taken, and is then closed.
-int ServeX11(const QByteArray& utf8, int ready)
+int ServeX11(const QByteArray& utf8, int ready, const WhenServed& whenServed)
 {
     qputenv("QT_QPA_PLATFORM", "xcb");
     // As in the window: where no bus address is set, libdbus would start
@@ -230,8 +291,11 @@ int ServeX11(const QByteArray& utf8, int ready)
     char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
     QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->setMimeData(new Utf8MimeData(utf8), QClipboard::Clipboard);
+    auto* served = new ServedText(utf8);
+    clipboard->setMimeData(served, QClipboard::Clipboard);
     const bool owned = clipboard->ownsClipboard();
+    if (owned && whenServed)
+        served->offer(whenServed());
     if (ready >= 0) {
         const char answer = owned ? '1' : '0';
         [[maybe_unused]] const ssize_t put = ::write(ready, &answer, 1);
@@ -246,11 +310,11 @@ int ServeX11(const QByteArray& utf8, int ready)
     return app.exec();
 }
 
-std::string SetX11(const std::string& utf8, bool foreground)
+std::string SetX11(const std::string& utf8, bool foreground, const WhenServed& whenServed)
 {
     const QByteArray text(utf8.data(), qsizetype(utf8.size()));
     if (foreground)
-        return ServeX11(text, -1) == 0 ? std::string() : "cannot take the X11 clipboard";
+        return ServeX11(text, -1, whenServed) == 0 ? std::string() : "cannot take the X11 clipboard";
 
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0)
@@ -272,7 +336,7 @@ std::string SetX11(const std::string& utf8, bool foreground)
             if (null > STDERR_FILENO)
                 ::close(null);
         }
-        std::exit(ServeX11(text, ready[1]));
+        std::exit(ServeX11(text, ready[1], whenServed));
     }
     ::close(ready[1]);
     pollfd wait{ready[0], POLLIN, 0};
@@ -286,10 +350,20 @@ std::string SetX11(const std::string& utf8, bool foreground)
 
 } // namespace
 
-ClipboardText ReadClipboard()
+void NeedCoreApplication()
+{
+    if (QCoreApplication::instance() != nullptr)
+        return;
+    static int argc = 1;
+    static char name[] = "glyphmill-recode";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+}
+
+ClipboardText ReadClipboard(Selection from)
 {
     if (OnWayland())
-        return ReadWayland();
+        return ReadWayland(from);
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
         ClipboardText clip;
@@ -297,12 +371,34 @@ ClipboardText ReadClipboard()
         clip.error = "no desktop to take the clipboard from: neither WAYLAND_DISPLAY nor DISPLAY is set";
         return clip;
     }
-    return ReadX11();
+    return ReadX11(from);
 }
 
-std::string SetClipboard(const std::string& utf8, bool foreground)
+bool HoldsPrivateTargets()
 {
-    return OnWayland() ? SetWayland(utf8) : SetX11(utf8, foreground);
+    return !OnWayland();
+}
+
+std::optional<std::string> ReadOwnTarget(const std::string& target)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (OnWayland() || display == nullptr || *display == '\0')
+        return std::nullopt;
+    // Our own server answers at once; another owner that is slow to list
+    // its targets must not hold the run up for long before the real read.
+    X11::ReadOptions options;
+    options.silence = std::chrono::milliseconds(1000);
+    return X11::ReadSelectionTarget(std::string(), "CLIPBOARD", target, options);
+}
+
+std::string SetClipboard(const std::string& utf8, bool foreground, const WhenServed& whenServed)
+{
+    if (!OnWayland())
+        return SetX11(utf8, foreground, whenServed);
+    std::string error = SetWayland(utf8);
+    if (error.empty() && whenServed)
+        whenServed();
+    return error;
 }
 
 } // namespace Glyphmill::Cli

@@ -47,12 +47,14 @@ std::string RecodeText(const ToolMode& mode, std::string_view utf8)
 }
 
 std::optional<std::size_t> RepairWhole(std::string_view utf8, const Repair::Sink& sink,
-                                       const Repair::Check& check, std::string* explanation)
+                                       const Repair::Check& check, std::string* explanation, Repair::Chain* chain)
 {
     const std::optional<Repair::Result> repaired = Repair::RepairText(utf8, sink, check);
     if (!repaired)
         return std::nullopt;
     const Repair::Result& result = *repaired;
+    if (chain != nullptr)
+        *chain = result.chain;
     if (explanation != nullptr) {
         std::string& say = *explanation;
         say.clear();
@@ -79,7 +81,7 @@ Repaired RepairWhole(std::string_view utf8, std::string* explanation)
     Repaired repaired;
     repaired.lost = *RepairWhole(
         utf8, [&repaired](std::string_view piece) { repaired.text += piece; },
-        [](std::size_t, std::string_view) { return true; }, explanation);
+        [](std::size_t, std::string_view) { return true; }, explanation, &repaired.chain);
     return repaired;
 }
 

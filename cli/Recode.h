@@ -38,13 +38,15 @@ std::string RecodeText(const ToolMode& mode, std::string_view utf8);
 struct Repaired {
     std::string text;
     std::size_t lost = 0;  // characters that could not be rebuilt
+    Repair::Chain chain;   // the garbling undone over the largest part; empty when nothing was
 };
 Repaired RepairWhole(std::string_view utf8, std::string* explanation);
 // The same handed to sink a run at a time, every run given to check
 // before any is handed on; returns the characters that could not be
 // rebuilt, or nothing, with nothing handed on, where check stops it.
 std::optional<std::size_t> RepairWhole(std::string_view utf8, const Repair::Sink& sink,
-                                       const Repair::Check& check, std::string* explanation);
+                                       const Repair::Check& check, std::string* explanation,
+                                       Repair::Chain* chain = nullptr);
 // Calls onLine(number, line, break) for every line of utf8, numbered from
 // first; returns the number after the last.
 template <typename OnLine>

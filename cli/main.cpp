@@ -5,8 +5,11 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -16,7 +19,9 @@
 
 #include "cli/ClipboardTool.h"
 #include "cli/Files.h"
+#include "cli/Notify.h"
 #include "cli/Progress.h"
+#include "cli/Texts.h"
 #include "boundary/LineBreaks.h"
 #include "boundary/Utf8CharMap.h"
 #include "conversions/Cipher.h"
@@ -50,7 +55,11 @@ struct Options {
     bool explain = false;
     std::size_t candidates = 0;
     bool clipboard = false;
+    Selection selection = Selection::Clipboard;
     bool foreground = false;
+    // Whether a --clipboard run tells by desktop notification what it did:
+    // by default where standard error is no terminal, as under a desktop key.
+    enum class Notice { Default, On, Off } notify = Notice::Default;
     bool quiet = false;
     std::vector<std::string> inputs;
 };
@@ -75,7 +84,17 @@ void PrintHelp()
                 "      --candidates=N   auto: print the N best repairs of each text (N from\n"
                 "                         1 to %lu), with their chain and score, as JSON\n"
                 "                         lines, instead of repairing\n"
-                "      --clipboard      repair the desktop clipboard's text in place\n"
+                "      --clipboard      repair the desktop clipboard's text in place; on X11,\n"
+                "                         run again within %d s on its result, it puts the\n"
+                "                         text from before back\n"
+                "      --selection=WHICH  with --clipboard: take the text from WHICH,\n"
+                "                         'clipboard' (the default) or 'primary' (the text\n"
+                "                         last selected, with no copy); the result goes to\n"
+                "                         the clipboard, ready to paste\n"
+                "      --notify         with --clipboard: tell by desktop notification what\n"
+                "                         was done; the default where standard error is not\n"
+                "                         a terminal, as under a desktop key\n"
+                "      --no-notify      with --clipboard: no desktop notification\n"
                 "      --foreground     with --clipboard on X11: serve the clipboard from\n"
                 "                         this process instead of one in the background\n"
                 "  -q, --quiet          show no progress; without it, a run that takes\n"
@@ -92,7 +111,7 @@ void PrintHelp()
                 "  3  the clipboard holds no text; it was left alone\n"
                 "  4  the output or the clipboard could not be read or written, or the\n"
                 "     memory ran out\n",
-                MaxCandidates);
+                MaxCandidates, Texts::UndoSeconds);
 }
 
 int UsageError(const std::string& message)
@@ -124,7 +143,7 @@ void Complain(const std::string& name, const std::string& message)
 // Parses the command line; returns -1 to go on, or the exit status.
 int Parse(int argc, char** argv, Options& options)
 {
-    enum { EachLine = 256, Explain, Candidates, Clipboard, Foreground, Force };
+    enum { EachLine = 256, Explain, Candidates, Clipboard, SelectionOption, Notify, NoNotify, Foreground, Force };
     static const option longOptions[] = {
         {"mode", required_argument, nullptr, 'm'},
         {"output", required_argument, nullptr, 'o'},
@@ -133,6 +152,9 @@ int Parse(int argc, char** argv, Options& options)
         {"explain", no_argument, nullptr, Explain},
         {"candidates", required_argument, nullptr, Candidates},
         {"clipboard", no_argument, nullptr, Clipboard},
+        {"selection", required_argument, nullptr, SelectionOption},
+        {"notify", no_argument, nullptr, Notify},
+        {"no-notify", no_argument, nullptr, NoNotify},
         {"foreground", no_argument, nullptr, Foreground},
         {"quiet", no_argument, nullptr, 'q'},
         {"help", no_argument, nullptr, 'h'},
@@ -165,6 +187,18 @@ int Parse(int argc, char** argv, Options& options)
             break;
         }
         case Clipboard: options.clipboard = true; break;
+        case SelectionOption:
+            if (std::string_view(optarg) == "clipboard")
+                options.selection = Selection::Clipboard;
+            else if (std::string_view(optarg) == "primary")
+                options.selection = Selection::Primary;
+            else
+                return UsageError(std::string("--selection wants 'clipboard' or 'primary', not '") + optarg + "'");
+            // The selection is a clipboard's: --selection alone says --clipboard.
+            options.clipboard = true;
+            break;
+        case Notify: options.notify = Options::Notice::On; break;
+        case NoNotify: options.notify = Options::Notice::Off; break;
         case Foreground: options.foreground = true; break;
         case Force: options.force = true; break;
         case 'q': options.quiet = true; break;
@@ -184,6 +218,8 @@ int Parse(int argc, char** argv, Options& options)
         return UsageError("--clipboard takes no FILE, --output or --candidates");
     if (options.foreground && !options.clipboard)
         return UsageError("--foreground goes with --clipboard only");
+    if (options.notify != Options::Notice::Default && !options.clipboard)
+        return UsageError("--notify and --no-notify go with --clipboard only");
     if (options.force && options.output.empty())
         return UsageError("--force goes with --output only");
     if (options.inputs.empty())
@@ -202,7 +238,7 @@ void ComplainLost(const std::string& name, std::size_t lost)
 // the lines are numbered from line on, and line is left at the number after
 // the last; lost adds the characters that could not be rebuilt.
 std::string Treat(const Options& options, const std::string& name, std::string_view utf8, std::size_t& line,
-                  std::size_t& lost)
+                  std::size_t& lost, Glyphmill::Repair::Chain* chain = nullptr)
 {
     if (options.mode->recodeMode != AutoRepair)
         return RecodeText(*options.mode, utf8);
@@ -218,6 +254,8 @@ std::string Treat(const Options& options, const std::string& name, std::string_v
         }
         const Repaired repaired = RepairWhole(text, options.explain ? &explanation : nullptr);
         lost += repaired.lost;
+        if (chain != nullptr && chain->empty())
+            *chain = repaired.chain;
         out += repaired.text;
         if (options.explain)
             Say(name + (where.empty() ? "" : ":") + where + ": " + explanation);
@@ -394,32 +432,158 @@ int Finish(Output& output)
     return Success;
 }
 
-int RepairClipboard(const Options& options)
+// Whether a --clipboard run notifies.
+bool Notifies(const Options& options)
 {
-    const ClipboardText clip = ReadClipboard();
-    if (clip.status == ClipboardText::Status::NoText) {
-        Complain("clipboard", "holds no text; left as it is");
-        return NoText;
-    }
-    if (clip.status == ClipboardText::Status::Failed) {
-        Complain("clipboard", clip.error + "; left as it is");
-        return WriteFailed;
-    }
-    if (const auto bad = FirstInvalidUtf8(clip.utf8)) {
-        Complain("clipboard", "invalid UTF-8 at byte " + std::to_string(*bad) + "; left as it is");
-        return BadInput;
-    }
-    const std::string repaired = Treat(options, "clipboard", clip.utf8);
-    // A text that comes out as it was stays with its owner, in every form
-    // the owner offers.
-    if (repaired == clip.utf8)
-        return Success;
-    const std::string error = SetClipboard(repaired, options.foreground);
+    return options.notify == Options::Notice::On
+        || (options.notify == Options::Notice::Default && ::isatty(STDERR_FILENO) != 1);
+}
+
+// The id of the notification that an earlier run told with, where its
+// server still serves the clipboard: the next one takes its place.
+std::uint32_t EarlierNotice()
+{
+    const std::optional<std::string> id = ReadOwnTarget(Texts::NoticeTarget);
+    if (!id || id->empty() || id->size() > 10 || id->find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const unsigned long value = std::stoul(*id);
+    return value > UINT32_MAX ? 0 : std::uint32_t(value);
+}
+
+// The steady clock's milliseconds: the same clock in every process of the
+// system, and one that the wall clock's changes leave alone.
+long long SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The text from before an earlier run changed it, where that run's server
+// still serves the clipboard and served it no more than UndoSeconds ago.
+std::optional<std::string> RecentOriginal()
+{
+    std::optional<std::string> held = ReadOwnTarget(Texts::OriginalTarget);
+    if (!held)
+        return std::nullopt;
+    const std::size_t feed = held->find('\n');
+    if (feed == std::string::npos || feed == 0 || feed > 19
+        || held->find_first_not_of("0123456789") < feed)
+        return std::nullopt;
+    const long long served = std::stoll(held->substr(0, feed));
+    const long long age = SteadyMs() - served;
+    if (age < 0 || age > Texts::UndoSeconds * 1000LL)
+        return std::nullopt;
+    held->erase(0, feed + 1);
+    return held;
+}
+
+// What the notification says of a text that was treated.
+std::string TreatedNotice(const Options& options, const Glyphmill::Repair::Chain& chain, std::size_t lost)
+{
+    if (options.mode->recodeMode != AutoRepair)
+        return Texts::Fill(Texts::NoticeRecoded, options.mode->name);
+    std::string notice = Texts::Fill(Texts::NoticeRepaired, Glyphmill::Repair::DescribeChainRu(chain));
+    if (lost > 0)
+        notice += Texts::Fill(Texts::NoticeLost, std::to_string(lost));
+    return notice;
+}
+
+// Puts text on the clipboard; the server that serves it tells notice
+// (where given), in place of the notification earlier, and offers its id,
+// and original (where given) for the next run to put back. Tells in this
+// process, and on standard error, where it could not.
+int Serve(const Options& options, const std::string& name, const std::string& text, const std::string* notice,
+          std::uint32_t earlier, const std::string* original)
+{
+    const WhenServed announce = [&]() {
+        std::map<std::string, std::string> targets;
+        if (original != nullptr)
+            targets.emplace(Texts::OriginalTarget, std::to_string(SteadyMs()) + "\n" + *original);
+        if (notice != nullptr) {
+            NeedCoreApplication();
+            if (const std::uint32_t id = Notify(*notice, earlier); id != 0)
+                targets.emplace(Texts::NoticeTarget, std::to_string(id));
+        }
+        return targets;
+    };
+    const std::string error = SetClipboard(text, options.foreground, announce);
     if (!error.empty()) {
-        Complain("clipboard", error);
+        Complain(name, error);
+        if (notice != nullptr) {
+            NeedCoreApplication();
+            Notify(Texts::Fill(Texts::NoticeWriteFailed, error), earlier);
+        }
         return WriteFailed;
     }
     return Success;
+}
+
+int RepairClipboard(const Options& options)
+{
+    const bool primary = options.selection == Selection::Primary;
+    const std::string name = primary ? "primary selection" : "clipboard";
+    const Texts::SourceTexts& source = primary ? Texts::PrimarySource : Texts::ClipboardSource;
+    const bool notifies = Notifies(options);
+    const std::uint32_t earlier = notifies ? EarlierNotice() : 0;
+    // Tells in this process, where no server of ours serves a new text.
+    const auto tell = [&](const std::string& notice) {
+        if (notifies) {
+            NeedCoreApplication();
+            Notify(notice, earlier);
+        }
+    };
+
+    // The key pressed again on the text it has just made puts back the
+    // text from before.
+    if (!primary) {
+        if (const std::optional<std::string> original = RecentOriginal()) {
+            if (options.explain)
+                Say(name + ": undone: the text from before the last run is back");
+            const std::string notice = Texts::NoticeUndone;
+            return Serve(options, name, *original, notifies ? &notice : nullptr, earlier, nullptr);
+        }
+    }
+
+    const ClipboardText clip = ReadClipboard(options.selection);
+    if (clip.status == ClipboardText::Status::NoText) {
+        Complain(name, "holds no text; left as it is");
+        tell(source.noText);
+        return NoText;
+    }
+    if (clip.status == ClipboardText::Status::Failed) {
+        Complain(name, clip.error + "; left as it is");
+        tell(Texts::Fill(source.readFailed, clip.notice.empty() ? clip.error : clip.notice));
+        return WriteFailed;
+    }
+    if (const auto bad = FirstInvalidUtf8(clip.utf8)) {
+        Complain(name, "invalid UTF-8 at byte " + std::to_string(*bad) + "; left as it is");
+        tell(Texts::Fill(source.notUtf8, std::to_string(*bad)));
+        return BadInput;
+    }
+    // The garbling undone (of the first line repaired, with --each-line).
+    Glyphmill::Repair::Chain chain;
+    std::size_t line = 1;
+    std::size_t lost = 0;
+    const std::string repaired = Treat(options, name, clip.utf8, line, lost, &chain);
+    ComplainLost(name, lost);
+    // A text that comes out as it was stays with its owner, in every form
+    // the owner offers; a selected one goes to the clipboard all the same,
+    // to be pasted.
+    if (repaired == clip.utf8 && !primary) {
+        tell(Texts::NoticeLeftAsIs);
+        return Success;
+    }
+    const bool changed = repaired != clip.utf8;
+    // Only the X11 server can hold the original beside its text.
+    const bool undoable = changed && !primary && HoldsPrivateTargets();
+    std::string notice = changed ? TreatedNotice(options, chain, lost) : Texts::NoticeLeftAsIs;
+    if (undoable) {
+        notice += Texts::Fill(Texts::NoticeUndoable, std::to_string(Texts::UndoSeconds));
+        if (options.explain)
+            Say(name + ": run again within " + std::to_string(Texts::UndoSeconds)
+                + " s to put the text from before back");
+    }
+    return Serve(options, name, repaired, notifies ? &notice : nullptr, earlier, undoable ? &clip.utf8 : nullptr);
 }
 
 // Whether the run shows its progress: on a terminal, and not where the

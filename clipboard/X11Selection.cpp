@@ -430,6 +430,23 @@ bool ToUtf8(const std::string& format, std::string bytes, std::string& utf8)
     return !charset.empty() && IconvToUtf8(charset, bytes, utf8);
 }
 
+// The targets that the selection's owner lists, or the failure that kept
+// them from coming: an owner that refuses to list them may still give text.
+ReadFailure OfferedTargets(Connection& c, Transfer& transfer, std::vector<std::string>& offered)
+{
+    xcb_atom_t type = XCB_NONE;
+    std::string bytes;
+    if (transfer.convert(c.atom("TARGETS"), type, bytes)) {
+        for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+            uint32_t atom = 0;
+            std::memcpy(&atom, bytes.data() + i, 4);
+            offered.push_back(c.atomName(atom));
+        }
+        return ReadFailure::None;
+    }
+    return transfer.failure();
+}
+
 } // namespace
 
 bool IsTextTarget(const std::string& target)
@@ -440,35 +457,33 @@ bool IsTextTarget(const std::string& target)
 
 ReadResult ReadClipboardText(const std::string& displayName, const ReadOptions& options)
 {
+    return ReadSelectionText(displayName, "CLIPBOARD", options);
+}
+
+ReadResult ReadSelectionText(const std::string& displayName, const std::string& selectionName,
+                             const ReadOptions& options)
+{
     Connection c(displayName);
     if (!c.open())
         return Failure(ReadFailure::NoDisplay);
-    const xcb_atom_t clipboard = c.atom("CLIPBOARD");
-    const xcb_window_t owner = c.owner(clipboard);
+    const xcb_atom_t selection = c.atom(selectionName);
+    const xcb_window_t owner = c.owner(selection);
     if (owner == XCB_NONE)
         return {};
 
-    Transfer transfer(c, options, clipboard, owner);
+    Transfer transfer(c, options, selection, owner);
     xcb_atom_t type = XCB_NONE;
     std::string bytes;
     std::vector<std::string> offered;
-    if (transfer.convert(c.atom("TARGETS"), type, bytes)) {
-        for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
-            uint32_t atom = 0;
-            std::memcpy(&atom, bytes.data() + i, 4);
-            offered.push_back(c.atomName(atom));
-        }
-    } else if (transfer.failure() != ReadFailure::Refused) {
-        return Failure(transfer.failure());
-    } else {
-        // An owner that cannot list its targets may still give text.
+    if (const ReadFailure listed = OfferedTargets(c, transfer, offered); listed == ReadFailure::Refused)
         offered = {"UTF8_STRING", "STRING"};
-    }
+    else if (listed != ReadFailure::None)
+        return Failure(listed);
 
     const std::optional<std::string> target = ChooseTarget(offered);
     if (!target)
         return {};
-    Transfer read(c, options, clipboard, owner);
+    Transfer read(c, options, selection, owner);
     if (!read.convert(c.atom(*target), type, bytes))
         return Failure(read.failure());
 
@@ -480,6 +495,29 @@ ReadResult ReadClipboardText(const std::string& displayName, const ReadOptions& 
         return Failure(ReadFailure::Undecodable);
     result.status = ReadStatus::Text;
     return result;
+}
+
+std::optional<std::string> ReadSelectionTarget(const std::string& displayName, const std::string& selectionName,
+                                               const std::string& target, const ReadOptions& options)
+{
+    Connection c(displayName);
+    if (!c.open())
+        return std::nullopt;
+    const xcb_atom_t selection = c.atom(selectionName);
+    const xcb_window_t owner = c.owner(selection);
+    if (owner == XCB_NONE)
+        return std::nullopt;
+    Transfer list(c, options, selection, owner);
+    std::vector<std::string> offered;
+    if (OfferedTargets(c, list, offered) != ReadFailure::None
+        || std::find(offered.begin(), offered.end(), target) == offered.end())
+        return std::nullopt;
+    Transfer read(c, options, selection, owner);
+    xcb_atom_t type = XCB_NONE;
+    std::string bytes;
+    if (!read.convert(c.atom(target), type, bytes))
+        return std::nullopt;
+    return bytes;
 }
 
 } // namespace Glyphmill::X11

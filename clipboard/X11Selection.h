@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace Glyphmill::X11 {
@@ -52,6 +53,16 @@ struct ReadOptions {
 // UTF8_STRING and text/plain;charset=utf-8, then COMPOUND_TEXT, other
 // text/plain charsets, STRING and TEXT.
 ReadResult ReadClipboardText(const std::string& displayName, const ReadOptions& options = {});
+// The same for the selection named selection: "CLIPBOARD", or "PRIMARY",
+// the text last selected.
+ReadResult ReadSelectionText(const std::string& displayName, const std::string& selection,
+                             const ReadOptions& options = {});
+
+// The bytes that the selection's owner gives for target, where it lists
+// target among its targets; nothing where it does not, or where the
+// transfer fails. For the private targets a program offers beside its text.
+std::optional<std::string> ReadSelectionTarget(const std::string& displayName, const std::string& selection,
+                                               const std::string& target, const ReadOptions& options = {});
 
 // Whether a target names a text form that ReadClipboardText reads.
 bool IsTextTarget(const std::string& target);

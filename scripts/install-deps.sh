@@ -25,6 +25,12 @@ packages=(
     strace procps time
     # glyphmill-recode's progress test: a pseudo-terminal for standard error
     python3
+    # glyphmill-recode's notifications test: a private session bus and a
+    # notification service of its own in Python
+    python3-gi gir1.2-glib-2.0
+    # the desktop-key recipes' test: gsettings with GNOME's keybinding
+    # schemas, xfconf with Xfce's default shortcuts
+    libglib2.0-bin gnome-settings-daemon-common mutter-common gnome-shell-common xfconf libxfce4ui-common
     # the Wayland smoke test: a compositor and another clipboard owner
     weston wl-clipboard
     # the desktop files: the icon's PNG, their validators, the manual pages; the Debian package

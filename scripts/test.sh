@@ -5,8 +5,10 @@
 # test of the built program on a virtual X server with its bad-input cases
 # and hostile and slow clipboard owners (those also on the sanitizers' build), its
 # system calls under strace and its ending by SIGTERM and SIGHUP,
-# glyphmill-recode --clipboard there with xclip (also on the sanitizers'
-# build), one run of the clipboard benchmark on 1 MiB (its steps and its
+# glyphmill-recode --clipboard there with xclip and its desktop
+# notifications on a private session bus (both also on the sanitizers'
+# build), the desktop-key recipes with GNOME's and Xfce's own tools, one
+# run of the clipboard benchmark on 1 MiB (its steps and its
 # results checked, not its figures), and every fuzzer for 30 s.
 # Then it builds the Debian package, installs it on this machine (it stays
 # installed), and runs the end-to-end test and the Wayland smoke test on the
@@ -28,6 +30,9 @@ bash tests/e2e/signals.sh build/default/app/glyphmill build/default/tests/e2e/wm
 bash tests/e2e/accessibility.sh build/default/app/glyphmill build/default/tests/e2e/wm-delete
 bash tests/cli/clipboard-x11.sh build/default/cli/glyphmill-recode
 bash tests/cli/clipboard-x11.sh build/asan/cli/glyphmill-recode
+bash tests/cli/notify-x11.sh build/default/cli/glyphmill-recode
+bash tests/cli/notify-x11.sh build/asan/cli/glyphmill-recode
+bash tests/desktop/keys.sh .
 bash bench/clipboard-bench.sh --sizes 1 --runs 1 build/default
 bash fuzz/run.sh
 

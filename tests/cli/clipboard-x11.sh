@@ -4,7 +4,11 @@
 # other program: the repaired text is served from the background until
 # another program takes the clipboard over; a clipboard without text, with
 # text that needs nothing, or with invalid UTF-8 is left to its owner; a big
-# text goes whole; --foreground serves from the tool's own process.
+# text goes whole; --foreground serves from the tool's own process;
+# run again within 15 s on the text it made, it puts back the text from
+# before, and later it does not;
+# --selection primary takes the text last selected and puts it, repaired or
+# as it was, on the clipboard, leaving the selection to its owner.
 #
 # Usage: tests/cli/clipboard-x11.sh TOOL
 set -uo pipefail
@@ -57,6 +61,37 @@ until_ok 5 no_server || fail "the server did not end when xclip took the clipboa
 [[ ! -e $work/dbus-launch-ran ]] || fail "dbus-launch was started"
 finish_case
 
+case="run again at once, it undoes; once more, it repairs again"; ok=1
+own_clipboard "$work/garbled.txt"
+run_tool --explain
+((status == 0)) || fail "exit status $status: $(cat "$work/tool.err")"
+grep -qx 'clipboard: run again within 15 s to put the text from before back' "$work/tool.err" ||
+    fail "--explain: $(cat "$work/tool.err")"
+first=$(server); pids+=($first)
+for expected in garbled russian; do
+    run_tool --explain
+    ((status == 0)) || fail "exit status $status: $(cat "$work/tool.err")"
+    [[ $expected == russian ]] || grep -qx 'clipboard: undone: the text from before the last run is back' "$work/tool.err" ||
+        fail "--explain on the undo: $(cat "$work/tool.err")"
+    clipboard_is "$work/$expected.txt" || fail "clipboard, $expected expected: $(clipboard | head -c 200)"
+    pids+=($(server))
+done
+grep -q 'undone' "$work/tool.err" && fail "the third run undid: $(cat "$work/tool.err")"
+until_ok 5 bash -c "! kill -0 $first 2>/dev/null" || fail "the first server still runs"
+finish_case
+
+case="15 s later the text it made stays"; ok=1
+# The repaired text from the last case, served since then.
+sleep 16
+srv=$(server)
+run_tool
+((status == 0)) || fail "exit status $status: $(cat "$work/tool.err")"
+clipboard_is "$work/russian.txt" || fail "clipboard: $(clipboard | head -c 200)"
+[[ $(server) == "$srv" ]] || fail "the server changed"
+own_clipboard "$work/next.txt"
+until_ok 5 no_server || fail "the server did not end"
+finish_case
+
 case="a fixed mode"; ok=1
 printf 'Щука 😀  и\tёж\n' >"$work/plain.txt"
 own_clipboard "$work/plain.txt"
@@ -104,6 +139,45 @@ done <<'CASES'
 a picture is left alone|\x89PNG\r\n\x1a\n|image/png|3|holds no text; left as it is
 invalid UTF-8 is left alone|abc\xff|UTF8_STRING|1|invalid UTF-8 at byte 3; left as it is
 CASES
+
+# The text selected with the mouse: xclip owns PRIMARY, as a program does
+# for its selected text; $primary is the owner.
+own_primary() { # FILE
+    xclip -selection primary -quiet -i -t UTF8_STRING <"$1" >/dev/null 2>&1 &
+    primary=$!
+    pids+=("$primary")
+    until_ok 5 bash -c "xclip -selection primary -o -t TARGETS 2>/dev/null | grep -qx UTF8_STRING"
+}
+primary_is() { cmp -s <(xclip -selection primary -o -t UTF8_STRING 2>/dev/null) "$1"; }
+
+# --selection primary: SELECTED|ON THE CLIPBOARD AFTER.
+while IFS='|' read -r selected expected; do
+    case="--selection primary on $selected text"; ok=1
+    own_clipboard "$work/next.txt"
+    own_primary "$work/$selected.txt"
+    run_tool --selection primary
+    ((status == 0)) || fail "exit status $status: $(cat "$work/tool.err")"
+    clipboard_is "$work/$expected.txt" || fail "clipboard: $(clipboard | head -c 200)"
+    primary_is "$work/$selected.txt" || fail "the selection changed"
+    kill -0 "$primary" 2>/dev/null || fail "the selection's owner lost it"
+    pids+=($(server))
+    own_clipboard "$work/next.txt"
+    until_ok 5 no_server || fail "the server did not end"
+    kill "$primary" 2>/dev/null; wait "$primary" 2>/dev/null
+    finish_case
+done <<'CASES'
+garbled|russian
+russian|russian
+CASES
+
+case="--selection primary with nothing selected"; ok=1
+run_tool --selection=primary
+((status == 3)) || fail "exit status $status: $(cat "$work/tool.err")"
+grep -qx "glyphmill-recode: primary selection: holds no text; left as it is" "$work/tool.err" ||
+    fail "message: $(cat "$work/tool.err")"
+clipboard_is "$work/next.txt" || fail "the clipboard changed"
+no_server || fail "a server started"
+finish_case
 
 case="an empty clipboard"; ok=1
 kill "$owner" 2>/dev/null; wait "$owner" 2>/dev/null

@@ -69,6 +69,10 @@ each line with a fixed mode|--each-line --mode=encrypt
 clipboard with a file|--clipboard a.txt
 clipboard with an output|--clipboard -o out.txt
 foreground without clipboard|--foreground
+selection of neither kind|--selection=secondary
+selection with a file|--selection=primary a.txt
+notify without clipboard|--notify
+no-notify without clipboard|--no-notify
 CASES
 
 # Invalid UTF-8: status 1, the input's name and the offset of the first bad

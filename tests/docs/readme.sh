@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The README's first screen and the start of both user's guides: the two
 # commands exactly as they were, then F6 (copy, F6, paste) before the
-# conversions and F5; and every message of the window's bottom bar that the
+# conversions and F5, and on the first screen, right after F6, the other way
+# to repair: the desktop key (copy, the key, paste); and every message of the window's bottom bar that the
 # README quotes is one that the window says (ui/Texts.h).
 #
 # Usage: tests/docs/readme.sh SOURCE-DIR
@@ -37,6 +38,11 @@ for part in "first screen" "Руководство пользователя" "Us
     lead=$(awk -v RS= '/\*\*F6\*\*/ { gsub(/\n/, " "); print; exit }' <<<"$text")
     [[ $lead =~ ([Cc]opy|[Сс]копируйте).*F6.*(paste|вставьте) ]] || fail "$part: copy, F6, paste: $lead"
 done
+
+# The paragraph after F6's on the first screen: the desktop key.
+after_f6=$(awk -v RS= 'found { gsub(/\n/, " "); print; exit } /\*\*F6\*\*/ { found = 1 }' <<<"$first_screen")
+[[ $after_f6 =~ glyphmill-recode\ --clipboard.*[Cc]opy.*key.*paste ]] ||
+    fail "first screen: the desktop key (copy, the key, paste) does not follow F6: $after_f6"
 
 # The bar's messages that the README quotes, lines joined: each as the
 # window says it, or, after a chain in words, the end of such a message.

@@ -18,7 +18,10 @@
 #
 # Given glyphmill-recode as well, it then checks the tool's --clipboard on
 # the same compositor: it reads and sets the clipboard through wl-paste and
-# wl-copy, and leaves a clipboard without text alone.
+# wl-copy, and leaves a clipboard without text alone; --selection primary
+# takes the primary selection where the compositor offers one (wl-paste
+# --primary), and says that it cannot where it does not, as Debian 12's
+# weston does not.
 #
 # Usage: tests/wayland/run.sh PROGRAM [TOOL]
 set -uo pipefail
@@ -130,3 +133,26 @@ status=$?
 [[ $(wl-paste --list-types 2>/dev/null) == image/png ]] || fail "the picture is gone from the clipboard"
 wl-copy --clear
 echo "ok: wayland: glyphmill-recode --clipboard leaves a picture alone"
+
+# The primary selection: weston 10 offers neither the primary-selection
+# protocol nor data control, and wl-paste --primary says so; a compositor
+# that offers it gets the selected text repaired onto the clipboard.
+if wl-paste --primary --list-types >"$work/primary.log" 2>&1 || ! grep -q 'support primary selection' "$work/primary.log"; then
+    printf '%s' "$(cat "$work/garbled.txt")" | wl-copy --primary --type 'text/plain;charset=utf-8' ||
+        fail "wl-copy --primary did not start: $(cat "$work/primary.log")"
+    env -u DISPLAY "$tool" --selection primary >"$work/tool.log" 2>&1 ||
+        fail "glyphmill-recode --selection primary: $(cat "$work/tool.log")"
+    until_ok 5 bash -c "wl-paste --no-newline 2>/dev/null | cmp -s - '$work/russian.txt'" ||
+        fail "clipboard after --selection primary: $(wl-paste --no-newline 2>&1 | head -c 200)"
+    echo "ok: wayland: glyphmill-recode --selection primary repairs the selected text"
+else
+    wl-copy --type 'text/plain;charset=utf-8' <"$work/russian.txt" 2>>"$work/wl-copy.log"
+    env -u DISPLAY "$tool" --selection primary >"$work/tool.log" 2>&1
+    status=$?
+    ((status == 4)) &&
+        grep -qx 'glyphmill-recode: primary selection: this Wayland compositor offers no primary selection; left as it is' \
+            "$work/tool.log" || fail "--selection primary without a primary selection: status $status, $(cat "$work/tool.log")"
+    until_ok 5 bash -c "wl-paste --no-newline 2>/dev/null | cmp -s - '$work/russian.txt'" || fail "the clipboard changed"
+    wl-copy --clear
+    echo "ok: wayland: glyphmill-recode --selection primary says the compositor has no primary selection"
+fi
