@@ -589,7 +589,8 @@ public:
     {
         // The U+FFFD that an invalid sequence is read as stands for no byte
         // the shown page lacks.
-        scratch_.marksMayBeBytes = marksMayBeBytes_ && reader_.Read(piece, points_) == 0;
+        const std::size_t invalid = reader_.Read(piece, points_);
+        scratch_.marksMayBeBytes = marksMayBeBytes_ && invalid == 0;
         if (piece.plain)
             return;
         foreign_ += CountForeign(points_);
@@ -881,9 +882,9 @@ bool ReadsAsCorrect(std::string_view bytes, Scratch& scratch)
 // Whether a repair turned the capital that starts a word into a sign
 // before its small letters (’ираж of Тираж, „оговор of Договор): what a
 // chain that leaves small letters as they are does to a correct word where
-// it changes its capital. Such a run is repaired word by word, and such a word that
-// reads as correct as it is stays as it is. Only a repair that keeps the
-// number of characters can do it.
+// it changes its capital. Such a run is repaired word by word, and such a
+// word that reads as correct as it is stays as it is. Only a repair that
+// keeps the number of characters can do it.
 bool TurnsLettersIntoSigns(std::string_view in, std::string_view out, Scratch& scratch)
 {
     if (in == out)
@@ -962,8 +963,11 @@ Result Build(std::string_view text, const std::vector<Piece>& pieces, const std:
         const std::size_t start = result.text.size();
         std::size_t lost = 0;
         const std::string_view run = text.substr(offset, size);
+        // Only a chain between single-byte pages keeps the number of
+        // characters, which turning a letter into a sign needs.
+        const bool checkSigns = !deeper && k != 0 && Pairs[(k - 1) / 2].real != Encoding::Utf8;
         if (RepairRun(run, k, result.text, lost, scratch) && lost == 0 &&
-            (deeper || !TurnsLettersIntoSigns(run, std::string_view(result.text).substr(start), scratch))) {
+            !(checkSigns && TurnsLettersIntoSigns(run, std::string_view(result.text).substr(start), scratch))) {
             // A run that the chain gives back as it was is left as it is.
             const bool same = std::string_view(result.text).substr(start) == run;
             Record(result, offset, size, same ? 0 : k, plain, start, outputStarts);
@@ -978,7 +982,7 @@ Result Build(std::string_view text, const std::vector<Piece>& pieces, const std:
                 std::size_t wordLost = 0;
                 if (!RepairRun(bytes, used, result.text, wordLost, scratch) ||
                     ((wordLost > 0 ||
-                      (!deeper && TurnsLettersIntoSigns(bytes, std::string_view(result.text).substr(output), scratch))) &&
+                      (checkSigns && TurnsLettersIntoSigns(bytes, std::string_view(result.text).substr(output), scratch))) &&
                      ReadsAsCorrect(bytes, scratch))) {
                     result.text.resize(output);
                     used = 0;
@@ -1229,7 +1233,8 @@ std::vector<Candidate> Candidates(std::string_view utf8, std::size_t n, std::siz
     // A chain whose text is the text as it is leaves it as it is, whatever
     // it undoes and does again (Mac Cyrillic shown as Windows-1251 twice,
     // over characters that both pages hold): it is no candidate of its own.
-    Candidate leave{{}, 0, UndoneThroughout(utf8, runs, 0).text, 0, false, false};
+    Result asItIs = UndoneThroughout(utf8, runs, 0);
+    Candidate leave{{}, 0, std::move(asItIs.text), asItIs.lost, false, false};
     const Kept leaveKept = Keep(leave, previewBytes);
     const auto isLeave = [&](const Kept& mine, const Candidate& candidate) {
         return mine.size == leaveKept.size && mine.hash == leaveKept.hash && candidate.text == leave.text;
@@ -1252,11 +1257,14 @@ std::vector<Candidate> Candidates(std::string_view utf8, std::size_t n, std::siz
         const bool last = candidates.size() + 1 == n;
         if (last && !leaveTaken && k != 0)
             continue;
-        Candidate candidate{ChainOf(k), score, {}, 0, false, false};
-        Result result = UndoneThroughout(utf8, runs, k);
-        candidate.text = std::move(result.text);
-        candidate.lost = result.lost;
-        const Kept mine = Keep(candidate, previewBytes);
+        Candidate candidate = leave;
+        Kept mine = leaveKept;
+        if (k != 0) {
+            Result result = UndoneThroughout(utf8, runs, k);
+            candidate = Candidate{ChainOf(k), score, std::move(result.text), result.lost, false, false};
+            mine = Keep(candidate, previewBytes);
+        }
+        candidate.score = score;
         if (k != 0 && isLeave(mine, candidate))
             continue;
         bool same = false;

@@ -106,29 +106,27 @@ TEST(RepairLayers, TheCommonLooksOfOneWordAreUndoneByTheirChains)
     EXPECT_EQ(RepairText(twice).chain.size(), 2u);
 }
 
-// Small letters of ISO-8859-5 shown as Windows-1251 look as capitals of
+// Garblings that other readings once won over, each undone by its chain:
+// small letters of ISO-8859-5 shown as Windows-1251 look as capitals of
 // Windows-1251 shown as ISO-8859-5 do, which hardly any program shows text
-// as: the common garbling wins.
-TEST(RepairLayers, TheCommonOfTwoGarblingsThatLookAlikeWins)
+// as, and the common garbling wins; a text whose only characters outside
+// ASCII are typographic signs, shown as their three UTF-8 bytes, is garbled
+// all the same.
+TEST(RepairLayers, LooksThatAnotherReadingOnceWonAreUndone)
 {
     const Chain iso = {{E::Windows1251, E::Iso8859_5}};
-    for (const std::string text : {"привет, ты где щас?", "нет", "объявление"}) {
-        SCOPED_TRACE(text);
-        const Result result = RepairText(*Garble(text, iso));
-        EXPECT_EQ(result.text, text);
-        EXPECT_EQ(Describe(result.chain), Describe(iso));
-    }
-}
-
-// A text whose only characters outside ASCII are typographic signs, shown
-// as their three UTF-8 bytes, is garbled all the same.
-TEST(RepairLayers, SignsAloneShownAsTheirUtf8BytesAreUndone)
-{
-    for (const std::string text : {"1941—1945", "10–15 €", "“OK” …"}) {
-        SCOPED_TRACE(text);
-        const Result result = RepairText(*Garble(text, Utf8As1251));
-        EXPECT_EQ(result.text, text);
-        EXPECT_EQ(Describe(result.chain), Describe(Utf8As1251));
+    const struct {
+        const char* text;
+        Chain chain;
+    } cases[] = {
+        {"привет, ты где щас?", iso}, {"нет", iso},         {"объявление", iso},
+        {"1941—1945", Utf8As1251},    {"10–15 €", Utf8As1251}, {"“OK” …", Utf8As1251},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Result result = RepairText(*Garble(c.text, c.chain));
+        EXPECT_EQ(result.text, c.text);
+        EXPECT_EQ(Describe(result.chain), Describe(c.chain));
     }
 }
 
