@@ -199,7 +199,7 @@ struct FailureTexts {
     const char* english;
     const char* russian;
 };
-constexpr std::array<FailureTexts, 7> ReadFailures = {{
+constexpr std::array<FailureTexts, 9> ReadFailures = {{
     {X11::ReadFailure::NoDisplay, "cannot open the X display", Glyphmill::Texts::ReadNoDisplay},
     {X11::ReadFailure::NoAnswer, "the clipboard's owner did not answer", Glyphmill::Texts::ReadNoAnswer},
     {X11::ReadFailure::Refused, "the clipboard's owner refused the text", Glyphmill::Texts::ReadRefused},
@@ -207,6 +207,8 @@ constexpr std::array<FailureTexts, 7> ReadFailures = {{
     {X11::ReadFailure::TooBig, "the clipboard's text is too big", Glyphmill::Texts::ReadTooBig},
     {X11::ReadFailure::Undecodable, "the clipboard's text is in an encoding that cannot be read",
      Glyphmill::Texts::ReadUndecodable},
+    {X11::ReadFailure::Cancelled, "the read was cancelled", Glyphmill::Texts::ReadCancelled},
+    {X11::ReadFailure::TimedOut, "the clipboard's owner took too long to send the text", Glyphmill::Texts::ReadTimedOut},
     {X11::ReadFailure::None, "the clipboard could not be read", ""},
 }};
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "clipboard/X11Selection.h"
+#include "clipboard/TextForms.h"
 #include "conversions/TextRoom.h"
 
 #include <xcb/xcb.h>
 
-#include <iconv.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -29,129 +29,6 @@ struct FreeDeleter {
 };
 template <typename T>
 using XcbReply = std::unique_ptr<T, FreeDeleter<T>>;
-
-// The text targets in order of preference.
-constexpr std::array<std::string_view, 5> PreferredTargets = {
-    "UTF8_STRING",
-    "text/plain;charset=utf-8",
-    "COMPOUND_TEXT",
-    // then any other "text/plain;charset=...", then:
-    "STRING",
-    "TEXT",
-};
-
-bool StartsWith(std::string_view s, std::string_view prefix)
-{
-    return s.substr(0, prefix.size()) == prefix;
-}
-
-std::string Lower(std::string_view s)
-{
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return out;
-}
-
-// The charset of a "text/plain;charset=..." target, lower case; empty for
-// anything else.
-std::string CharsetOf(std::string_view target)
-{
-    const std::string lower = Lower(target);
-    constexpr std::string_view prefix = "text/plain;charset=";
-    return StartsWith(lower, prefix) ? lower.substr(prefix.size()) : std::string();
-}
-
-// Converts bytes in charset to UTF-8 with the C library's iconv. False when
-// the charset is unknown or the bytes are not valid in it.
-bool IconvToUtf8(const std::string& charset, std::string_view bytes, std::string& out)
-{
-    const iconv_t cd = iconv_open("UTF-8", charset.c_str());
-    if (cd == iconv_t(-1))
-        return false;
-    std::vector<char> in(bytes.begin(), bytes.end());
-    char* src = in.data();
-    std::size_t srcLeft = in.size();
-    std::string result;
-    std::vector<char> buffer(std::max<std::size_t>(4 * in.size(), 64));
-    bool ok = true;
-    while (srcLeft > 0) {
-        char* dst = buffer.data();
-        std::size_t dstLeft = buffer.size();
-        const std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        result.append(buffer.data(), buffer.size() - dstLeft);
-        if (r == std::size_t(-1) && errno != E2BIG) {
-            ok = false;
-            break;
-        }
-    }
-    iconv_close(cd);
-    if (ok)
-        out += result;
-    return ok;
-}
-
-// The character sets that COMPOUND_TEXT designates into GR with "ESC - F":
-// the 96-character ISO 8859 parts, by their final byte (ECMA-35 registry).
-constexpr std::array<std::pair<char, const char*>, 10> CompoundGrSets = {{
-    {'A', "ISO-8859-1"}, {'B', "ISO-8859-2"}, {'C', "ISO-8859-3"}, {'D', "ISO-8859-4"},
-    {'F', "ISO-8859-7"}, {'G', "ISO-8859-6"}, {'H', "ISO-8859-8"}, {'L', "ISO-8859-5"},
-    {'M', "ISO-8859-9"}, {'b', "ISO-8859-15"},
-}};
-
-// Decodes COMPOUND_TEXT (the X Consortium's ISO 2022 profile) as its owners
-// write it: ASCII in GL, an ISO 8859 part in GR (Latin-1 until another is
-// designated), and UTF-8 segments between "ESC % G" and "ESC % @". False for
-// anything else, so that no character is guessed.
-bool DecodeCompoundText(std::string_view bytes, std::string& out)
-{
-    std::string gr = "ISO-8859-1";
-    std::size_t i = 0;
-    std::string run; // GR bytes waiting to be converted
-    const auto flush = [&]() {
-        if (run.empty())
-            return true;
-        const bool ok = IconvToUtf8(gr, run, out);
-        run.clear();
-        return ok;
-    };
-    while (i < bytes.size()) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c == 0x1B) {
-            if (!flush())
-                return false;
-            if (bytes.substr(i, 3) == "\x1B(B") {
-                i += 3;
-            } else if (bytes.substr(i, 2) == "\x1B-" && i + 2 < bytes.size()) {
-                const char final = bytes[i + 2];
-                const auto set = std::find_if(CompoundGrSets.begin(), CompoundGrSets.end(),
-                                              [final](const auto& s) { return s.first == final; });
-                if (set == CompoundGrSets.end())
-                    return false;
-                gr = set->second;
-                i += 3;
-            } else if (bytes.substr(i, 3) == "\x1B%G") {
-                const std::size_t end = bytes.find("\x1B%@", i + 3);
-                const std::size_t stop = end == std::string_view::npos ? bytes.size() : end;
-                out.append(bytes.substr(i + 3, stop - (i + 3)));
-                i = end == std::string_view::npos ? bytes.size() : end + 3;
-            } else {
-                return false;
-            }
-        } else if (c >= 0xA0) {
-            run += char(c);
-            ++i;
-        } else if (c < 0x80) {
-            // The right half's run so far comes first: the text's order.
-            if (!flush())
-                return false;
-            out += char(c);
-            ++i;
-        } else {
-            return false; // C1 controls are not part of compound text
-        }
-    }
-    return flush();
-}
 
 class Connection {
 public:
@@ -393,43 +270,6 @@ ReadResult Failure(ReadFailure why)
     return r;
 }
 
-// The best text target among those offered, or nothing.
-std::optional<std::string> ChooseTarget(const std::vector<std::string>& offered)
-{
-    const auto has = [&](std::string_view t) { return std::find(offered.begin(), offered.end(), t) != offered.end(); };
-    for (std::size_t i = 0; i < 3; ++i)
-        if (has(PreferredTargets[i]))
-            return std::string(PreferredTargets[i]);
-    for (const std::string& t : offered)
-        if (!CharsetOf(t).empty())
-            return t;
-    for (std::size_t i = 3; i < PreferredTargets.size(); ++i)
-        if (has(PreferredTargets[i]))
-            return std::string(PreferredTargets[i]);
-    if (has("text/plain"))
-        return std::string("text/plain");
-    return std::nullopt;
-}
-
-// The bytes of a text in the form it came as, as UTF-8.
-bool ToUtf8(const std::string& format, std::string bytes, std::string& utf8)
-{
-    if (format == "UTF8_STRING" || format == "text/plain" || format == "TEXT") {
-        utf8 = std::move(bytes);
-        return true;
-    }
-    if (format == "COMPOUND_TEXT")
-        return DecodeCompoundText(bytes, utf8);
-    if (format == "STRING")
-        return IconvToUtf8("ISO-8859-1", bytes, utf8);
-    const std::string charset = CharsetOf(format);
-    if (charset == "utf-8" || charset == "utf8") {
-        utf8 = std::move(bytes);
-        return true;
-    }
-    return !charset.empty() && IconvToUtf8(charset, bytes, utf8);
-}
-
 // The targets that the selection's owner lists, or the failure that kept
 // them from coming: an owner that refuses to list them may still give text.
 ReadFailure OfferedTargets(Connection& c, Transfer& transfer, std::vector<std::string>& offered)
@@ -448,12 +288,6 @@ ReadFailure OfferedTargets(Connection& c, Transfer& transfer, std::vector<std::s
 }
 
 } // namespace
-
-bool IsTextTarget(const std::string& target)
-{
-    return std::find(PreferredTargets.begin(), PreferredTargets.end(), target) != PreferredTargets.end() ||
-           target == "text/plain" || !CharsetOf(target).empty();
-}
 
 ReadResult ReadClipboardText(const std::string& displayName, const ReadOptions& options)
 {
@@ -480,7 +314,7 @@ ReadResult ReadSelectionText(const std::string& displayName, const std::string& 
     else if (listed != ReadFailure::None)
         return Failure(listed);
 
-    const std::optional<std::string> target = ChooseTarget(offered);
+    const std::optional<std::string> target = Selection::ChooseTextForm(offered);
     if (!target)
         return {};
     Transfer read(c, options, selection, owner);
@@ -489,9 +323,9 @@ ReadResult ReadSelectionText(const std::string& displayName, const std::string& 
 
     ReadResult result;
     result.format = type == XCB_NONE ? *target : c.atomName(type);
-    if (result.format != *target && !IsTextTarget(result.format))
+    if (result.format != *target && !Selection::IsTextForm(result.format))
         result.format = *target;
-    if (!ToUtf8(result.format, std::move(bytes), result.utf8))
+    if (!Selection::ToUtf8(result.format, std::move(bytes), result.utf8))
         return Failure(ReadFailure::Undecodable);
     result.status = ReadStatus::Text;
     return result;

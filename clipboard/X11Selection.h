@@ -6,52 +6,21 @@
 // Xcb and the C library only; no Qt.
 #pragma once
 
-#include <chrono>
-#include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 
+#include "clipboard/Read.h"
+
 namespace Glyphmill::X11 {
 
-enum class ReadStatus {
-    Text,     // the text arrived whole
-    NoText,   // nobody owns the clipboard, or its owner offers no text
-    Failed,   // text was offered but did not arrive whole
-};
-
-enum class ReadFailure {
-    None,
-    NoDisplay,    // the display could not be opened
-    NoAnswer,     // the owner stayed silent longer than the limit
-    Refused,      // the owner refused to give the text it offered
-    OwnerGone,    // the owner went away during the transfer
-    TooBig,       // the text is larger than the reader takes
-    Undecodable,  // the text came in an encoding that cannot be read
-};
-
-struct ReadResult {
-    ReadStatus status = ReadStatus::NoText;
-    ReadFailure failure = ReadFailure::None;
-    std::string utf8;        // the text as UTF-8 (invalid sequences kept as they came)
-    std::string format;      // the target it came as, e.g. "UTF8_STRING"
-};
-
-struct ReadOptions {
-    // The longest silence of the owner that the reader waits through.
-    std::chrono::milliseconds silence{10000};
-    // The largest text taken, in bytes.
-    std::size_t maxBytes = std::size_t{1} << 30;
-    // Called once when a read has waited for longer than a glance, so that
-    // the caller can show that it is busy.
-    std::function<void()> waiting;
-    std::chrono::milliseconds glance{150};
-};
+using Selection::ReadFailure;
+using Selection::ReadOptions;
+using Selection::ReadResult;
+using Selection::ReadStatus;
 
 // Reads the CLIPBOARD selection's text from the X display named displayName
-// (the DISPLAY variable's form; empty for $DISPLAY). The preferred forms are
-// UTF8_STRING and text/plain;charset=utf-8, then COMPOUND_TEXT, other
-// text/plain charsets, STRING and TEXT.
+// (the DISPLAY variable's form; empty for $DISPLAY), in the best text form
+// its owner offers (Selection::ChooseTextForm).
 ReadResult ReadClipboardText(const std::string& displayName, const ReadOptions& options = {});
 // The same for the selection named selection: "CLIPBOARD", or "PRIMARY",
 // the text last selected.
@@ -63,8 +32,5 @@ ReadResult ReadSelectionText(const std::string& displayName, const std::string& 
 // transfer fails. For the private targets a program offers beside its text.
 std::optional<std::string> ReadSelectionTarget(const std::string& displayName, const std::string& selection,
                                                const std::string& target, const ReadOptions& options = {});
-
-// Whether a target names a text form that ReadClipboardText reads.
-bool IsTextTarget(const std::string& target);
 
 } // namespace Glyphmill::X11

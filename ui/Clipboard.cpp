@@ -27,20 +27,6 @@ std::string WithoutTerminator(std::string bytes)
     return bytes;
 }
 
-QString FailureText(X11::ReadFailure why)
-{
-    switch (why) {
-    case X11::ReadFailure::NoDisplay: return Utf8(Texts::ReadNoDisplay);
-    case X11::ReadFailure::NoAnswer: return Utf8(Texts::ReadNoAnswer);
-    case X11::ReadFailure::Refused: return Utf8(Texts::ReadRefused);
-    case X11::ReadFailure::OwnerGone: return Utf8(Texts::ReadOwnerGone);
-    case X11::ReadFailure::TooBig: return Utf8(Texts::ReadTooBig);
-    case X11::ReadFailure::Undecodable: return Utf8(Texts::ReadUndecodable);
-    case X11::ReadFailure::None: break;
-    }
-    return QString();
-}
-
 // The X11 clipboard, read over a connection of our own. When this program
 // owns the clipboard, its text is read from the toolkit without a round
 // trip through the server (which this thread would have to answer itself).
@@ -49,21 +35,9 @@ Taken TakeX11()
     std::optional<BusyCursor> busy;
     X11::ReadOptions options;
     options.waiting = [&busy] { busy.emplace(BusyCursor::Always); };
-    X11::ReadResult r = X11::ReadClipboardText(qEnvironmentVariable("DISPLAY").toStdString(), options);
-    Taken taken;
-    switch (r.status) {
-    case X11::ReadStatus::Text:
-        taken.status = Taken::Status::Text;
-        taken.utf8 = WithoutTerminator(std::move(r.utf8));
-        break;
-    case X11::ReadStatus::NoText:
-        taken.status = Taken::Status::NoText;
-        break;
-    case X11::ReadStatus::Failed:
-        taken.status = Taken::Status::Failed;
-        taken.failure = FailureText(r.failure);
-        break;
-    }
+    Taken taken = X11::ReadClipboardText(qEnvironmentVariable("DISPLAY").toStdString(), options);
+    if (taken.status == Selection::ReadStatus::Text)
+        taken.utf8 = WithoutTerminator(std::move(taken.utf8));
     return taken;
 }
 
@@ -80,19 +54,35 @@ Taken TakeFromToolkit()
     // does; the toolkit's own text() would drop a leading byte-order mark.
     for (const QString& format : data->formats()) {
         if (format.compare(QLatin1String("text/plain;charset=utf-8"), Qt::CaseInsensitive) == 0) {
-            taken.status = Taken::Status::Text;
+            taken.status = Selection::ReadStatus::Text;
             taken.utf8 = WithoutTerminator(data->data(format).toStdString());
             return taken;
         }
     }
     if (data->hasText()) {
-        taken.status = Taken::Status::Text;
+        taken.status = Selection::ReadStatus::Text;
         taken.utf8 = EncodeUtf8(data->text()).toStdString();
     }
     return taken;
 }
 
 } // namespace
+
+QString FailureText(const Taken& taken)
+{
+    switch (taken.failure) {
+    case Selection::ReadFailure::NoDisplay: return Utf8(Texts::ReadNoDisplay);
+    case Selection::ReadFailure::NoAnswer: return Utf8(Texts::ReadNoAnswer);
+    case Selection::ReadFailure::Refused: return Utf8(Texts::ReadRefused);
+    case Selection::ReadFailure::OwnerGone: return Utf8(Texts::ReadOwnerGone);
+    case Selection::ReadFailure::TooBig: return Utf8(Texts::ReadTooBig);
+    case Selection::ReadFailure::Undecodable: return Utf8(Texts::ReadUndecodable);
+    case Selection::ReadFailure::Cancelled: return Utf8(Texts::ReadCancelled);
+    case Selection::ReadFailure::TimedOut: return Utf8(Texts::ReadTimedOut);
+    case Selection::ReadFailure::None: break;
+    }
+    return QString();
+}
 
 Taken Take()
 {

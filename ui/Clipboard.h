@@ -7,21 +7,19 @@
 
 #include <string>
 
+#include "clipboard/Read.h"
+
 namespace Glyphmill::Clipboard {
 
-// What a take got from the clipboard.
-struct Taken {
-    enum class Status {
-        Text,    // the text, whole
-        NoText,  // the clipboard offers no text: nothing, a picture, files
-        Failed,  // text was offered but did not arrive whole
-    };
-    Status status = Status::NoText;
-    // The text as UTF-8, as it came: malformed sequences and a leading
-    // byte-order mark kept, a single terminating NUL dropped.
-    std::string utf8;
-    QString failure; // why a read failed, a sentence for the user
-};
+// What a take got from the clipboard: the text as UTF-8, as it came
+// (malformed sequences and a leading byte-order mark kept, a single
+// terminating NUL dropped), no text, or a failure and its reason. The same
+// for every reader, so that a failed take is known as such to the end of
+// the command.
+using Taken = Selection::ReadResult;
+
+// Why a take failed, a sentence for the user; empty where it did not.
+QString FailureText(const Taken& taken);
 
 // Reads the clipboard's text. A read that is cut short, refused or never
 // answered is Failed, never an empty or partial text. Reading shows the

@@ -315,14 +315,15 @@ void TForm1::KOI8RWINDOWS1Click()
 std::optional<std::string> TForm1::clipboardText()
 {
     Clipboard::Taken taken = Clipboard::Take();
-    if (taken.status == Clipboard::Taken::Status::NoText) {
+    if (taken.status == Selection::ReadStatus::NoText) {
         ShowInformation(Utf8(Texts::NotText));
         return std::nullopt;
     }
     // Text offered and not delivered whole is no empty text: the field, its
     // history and the clipboard stay as they were.
-    if (taken.status == Clipboard::Taken::Status::Failed) {
-        ShowInformation(Utf8(Texts::ReadFailed) + (taken.failure.isEmpty() ? QString() : u'\n' + taken.failure));
+    if (taken.status == Selection::ReadStatus::Failed) {
+        const QString why = Clipboard::FailureText(taken);
+        ShowInformation(Utf8(Texts::ReadFailed) + (why.isEmpty() ? QString() : u'\n' + why));
         return std::nullopt;
     }
     return std::move(taken.utf8);

@@ -64,6 +64,8 @@ inline constexpr const char* ReadRefused = "Программа, которой �
 inline constexpr const char* ReadOwnerGone = "Программа, которой принадлежит буфер обмена, закрылась или сменилась во время передачи.";
 inline constexpr const char* ReadTooBig = "Текст больше 1 ГиБ.";
 inline constexpr const char* ReadUndecodable = "Текст пришёл в кодировке, которую программа не знает.";
+inline constexpr const char* ReadCancelled = "Чтение прервано.";
+inline constexpr const char* ReadTimedOut = "Программа, которой принадлежит буфер обмена, передаёт текст слишком долго.";
 
 // The bottom bar after a command: %1 is the chain in words. A repaired text
 // is on the clipboard by the time the bar says so; one left as it is leaves

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+// The forms a selection's text may be offered in (X11 targets and Wayland
+// MIME types share their names), which one a reader asks for, and how its
+// bytes become UTF-8. No Qt.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Glyphmill::Selection {
+
+// The best text form among those offered, or nothing where none is text:
+// UTF8_STRING and text/plain;charset=utf-8, then COMPOUND_TEXT, other
+// text/plain charsets, STRING, TEXT and text/plain.
+std::optional<std::string> ChooseTextForm(const std::vector<std::string>& offered);
+
+// Whether a form names text that ToUtf8 reads.
+bool IsTextForm(const std::string& form);
+
+// The bytes of a text in the form it came as, as UTF-8; false where they
+// cannot be read in it (an unknown charset, bytes not valid in it). Forms
+// that are UTF-8 already are taken as they came, invalid sequences kept.
+bool ToUtf8(const std::string& form, std::string bytes, std::string& utf8);
+
+} // namespace Glyphmill::Selection
