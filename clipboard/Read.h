@@ -38,6 +38,10 @@ struct ReadResult {
     std::string utf8;    // the text as UTF-8 (invalid sequences kept as they came)
     std::string format;  // the form it came as, e.g. "UTF8_STRING"
     std::string detail;  // more on a failure where the reader knows it, e.g. a program's own words
+    // Bytes of a UTF-8 form that were not valid UTF-8 and came as U+FFFD,
+    // where no other form the owner offered was valid: the text is then
+    // not the owner's own, and is not put back in its place unasked.
+    std::size_t replaced = 0;
 };
 
 // A way for one thread to stop a read running on another. The reader polls

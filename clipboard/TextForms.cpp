@@ -137,21 +137,31 @@ bool DecodeCompoundText(std::string_view bytes, std::string& out)
 
 } // namespace
 
+std::vector<std::string> TextFormsInOrder(const std::vector<std::string>& offered)
+{
+    std::vector<std::string> order;
+    const auto take = [&](std::string_view form) {
+        if (std::find(offered.begin(), offered.end(), form) != offered.end()
+            && std::find(order.begin(), order.end(), form) == order.end())
+            order.emplace_back(form);
+    };
+    for (std::size_t i = 0; i < 3; ++i)
+        take(PreferredForms[i]);
+    for (const std::string& form : offered)
+        if (!CharsetOf(form).empty())
+            take(form);
+    for (std::size_t i = 3; i < PreferredForms.size(); ++i)
+        take(PreferredForms[i]);
+    take("text/plain");
+    return order;
+}
+
 std::optional<std::string> ChooseTextForm(const std::vector<std::string>& offered)
 {
-    const auto has = [&](std::string_view t) { return std::find(offered.begin(), offered.end(), t) != offered.end(); };
-    for (std::size_t i = 0; i < 3; ++i)
-        if (has(PreferredForms[i]))
-            return std::string(PreferredForms[i]);
-    for (const std::string& t : offered)
-        if (!CharsetOf(t).empty())
-            return t;
-    for (std::size_t i = 3; i < PreferredForms.size(); ++i)
-        if (has(PreferredForms[i]))
-            return std::string(PreferredForms[i]);
-    if (has("text/plain"))
-        return std::string("text/plain");
-    return std::nullopt;
+    std::vector<std::string> order = TextFormsInOrder(offered);
+    if (order.empty())
+        return std::nullopt;
+    return std::move(order.front());
 }
 
 bool ToUtf8(const std::string& format, std::string bytes, std::string& utf8)

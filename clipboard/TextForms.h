@@ -10,6 +10,12 @@
 
 namespace Glyphmill::Selection {
 
+// The text forms among those offered, best first: UTF8_STRING and
+// text/plain;charset=utf-8, then COMPOUND_TEXT, other text/plain charsets,
+// STRING, TEXT and text/plain. A reader tries the next where a form's bytes
+// cannot be read in it.
+std::vector<std::string> TextFormsInOrder(const std::vector<std::string>& offered);
+
 // The best text form among those offered, or nothing where none is text:
 // UTF8_STRING and text/plain;charset=utf-8, then COMPOUND_TEXT, other
 // text/plain charsets, STRING, TEXT and text/plain.
