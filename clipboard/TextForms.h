@@ -16,9 +16,7 @@ namespace Glyphmill::Selection {
 // cannot be read in it.
 std::vector<std::string> TextFormsInOrder(const std::vector<std::string>& offered);
 
-// The best text form among those offered, or nothing where none is text:
-// UTF8_STRING and text/plain;charset=utf-8, then COMPOUND_TEXT, other
-// text/plain charsets, STRING, TEXT and text/plain.
+// The best text form among those offered, or nothing where none is text.
 std::optional<std::string> ChooseTextForm(const std::vector<std::string>& offered);
 
 // Whether a form names text that ToUtf8 reads.
