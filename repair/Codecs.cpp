@@ -15,7 +15,6 @@
 namespace Glyphmill::Repair::detail {
 namespace {
 
-constexpr std::uint16_t NoByte = 0xFFFF;
 // Code points below this are looked up directly; the few above it by search.
 constexpr char32_t DirectEnd = 0x0500;
 
@@ -255,12 +254,17 @@ char32_t Completed(const Units& units, std::size_t i, std::size_t used, std::uin
     return point;
 }
 
-// The letters of the word that ends out, before its last character.
+// What out ends with before its last character: the letters of the word
+// that ends there, and the word before it on the same line.
 std::u32string WordBefore(const std::u32string& out)
 {
     std::size_t from = out.size() - 1;
-    while (from > 0 && out[from - 1] != U' ' && out[from - 1] != U'\n')
-        --from;
+    for (int words = 0; words < 2 && from > 0 && out[from - 1] != U'\n'; ++words) {
+        if (words > 0)
+            --from; // the space between
+        while (from > 0 && out[from - 1] != U' ' && out[from - 1] != U'\n')
+            --from;
+    }
     return out.substr(from, out.size() - 1 - from);
 }
 
@@ -280,21 +284,30 @@ std::u32string WordAt(const Units& units, std::size_t i)
 // Whether the two-byte sequence cut short at units[i] before the space at
 // units[i + 1] lost missing, the byte the shown page leaves undefined, and
 // the space is one (И and a space, "ЕСЛИ КЛЮЧА"), rather than a no-break
-// space that a program turned into that space (Р, "Р абота"): the model
-// reads the word around both ways, and the one must read clearly better.
-bool LostBeforeSpace(const std::u32string& out, const Units& units, std::size_t i, char32_t lost, std::uint16_t noBreak)
+// space that a program turned into that space (letter, Р: "Р абота"): the
+// model reads the words around both ways, and the one must read clearly
+// better. Where no letter is made so, it did.
+bool LostBeforeSpace(const std::u32string& out, const Units& units, std::size_t i, char32_t lost, char32_t letter)
 {
     constexpr double Margin = 2.0;
+    if (letter == Replacement)
+        return true; // the space stands for nothing else
+    const std::u32string before = WordBefore(out), after = WordAt(units, i + 2);
+    return Score(before + lost + U' ' + after) > Score(before + letter + after) + Margin;
+}
+
+// The character that the lead unit at units[i] makes with a no-break space
+// (noBreak, the shown page's byte for it) as its second byte; Replacement
+// where it makes none.
+char32_t WithNoBreak(const Units& units, std::size_t i, std::uint16_t noBreak)
+{
     if (noBreak == NoByte)
-        return false;
+        return Replacement;
     const std::array<std::uint16_t, 2> joined = {units[i], noBreak};
     std::size_t used = 0;
     bool valid = false;
     const char32_t letter = ReadSequence(joined.data(), joined.size(), 0, used, valid);
-    const std::u32string before = WordBefore(out), after = WordAt(units, i + 2);
-    if (!valid)
-        return true;
-    return Score(before + lost + U' ' + after) > Score(before + letter + after) + Margin;
+    return valid ? letter : Replacement;
 }
 
 } // namespace
@@ -503,14 +516,21 @@ std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::
         // sequence of two bytes cut short before the next character, lost the
         // one byte the shown page could not show (see Completed). Before a
         // space it may as well have lost a no-break space, which a program
-        // turned into that space (see LostBeforeSpace).
+        // turned into that space (see LostBeforeSpace): the letter the two
+        // made is rebuilt then, and the space goes.
         if (!valid && lead && missing != 0) {
             std::size_t taken = 0;
             const char32_t completed = Completed(units, i, used, missing, taken);
             const bool beforeSpace = i + used < units.size() && units[i + used] == ' ';
-            if (completed != Replacement && (!beforeSpace || LostBeforeSpace(out, units, i, completed, noBreak))) {
+            const char32_t letter = beforeSpace && used == 1 ? WithNoBreak(units, i, noBreak) : Replacement;
+            if (completed != Replacement && (!beforeSpace || LostBeforeSpace(out, units, i, completed, letter))) {
                 out.back() = completed;
                 i += taken;
+                continue;
+            }
+            if (letter != Replacement) {
+                out.back() = letter;
+                i += 2;
                 continue;
             }
         }

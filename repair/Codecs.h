@@ -21,6 +21,8 @@ constexpr char32_t Replacement = 0xFFFD;
 constexpr std::uint16_t LostUnit = 0x100;
 
 using Units = std::vector<std::uint16_t>;
+// A unit that stands for no byte of a page.
+constexpr std::uint16_t NoByte = 0xFFFF;
 
 // Appends the code points of utf8 to out; each invalid sequence (its maximal
 // valid prefix, as Unicode recommends) becomes one U+FFFD. Returns how many.
@@ -47,11 +49,12 @@ bool Encode(Encoding page, const std::u32string& text, Units& out);
 // character, and counts nothing lost: nothing else could have been lost
 // there. Before a space, which may stand for a no-break space (noBreak, the
 // shown page's byte for it), only where the words around read clearly
-// better so.
+// better so; where noBreak is NoByte, a space is a space, and the byte was
+// lost before it.
 std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::size_t maxLost,
-                   std::uint16_t missing = 0, std::uint16_t noBreak = 0xFFFF);
+                   std::uint16_t missing = 0, std::uint16_t noBreak = NoByte);
 
-// The byte of a single-byte page for a no-break space; 0xFFFF for none.
+// The byte of a single-byte page for a no-break space; NoByte for none.
 std::uint16_t NoBreakSpaceByte(Encoding page);
 
 // The one byte that a single-byte page leaves undefined, where it leaves

@@ -143,6 +143,10 @@ struct Scratch {
     // A mark of a lost byte (U+FFFD) may stand for the byte the shown page
     // leaves undefined; not where the repair's own rounds before put it.
     bool marksMayBeBytes = true;
+    // The text keeps its no-break spaces (see KeepsNoBreakSpaces): a space
+    // after a sequence cut short is no no-break space that a program turned
+    // into one.
+    bool spacesAreSpaces = false;
     Units units;
     std::u32string points, once, twice;
     std::string middle;
@@ -175,7 +179,7 @@ bool UndoLayer(const Layer& layer, const std::u32string& in, std::u32string& out
     const std::size_t now =
         detail::Decode(layer.real, units, out, maxLost - lost,
                        scratch.marksMayBeBytes ? detail::LoneUndefinedByte(layer.shown) : 0,
-                       detail::NoBreakSpaceByte(layer.shown));
+                       scratch.spacesAreSpaces ? detail::NoByte : detail::NoBreakSpaceByte(layer.shown));
     if (now > maxLost - lost)
         return false;
     lost += now;
@@ -342,9 +346,29 @@ bool IsAscii(char c)
     return static_cast<unsigned char>(c) < 0x80;
 }
 
+// Whether the character that the two bytes before a space make is Р
+// (D0 A0): the lead byte of И in Windows-1251 shown as Р, with the 0x98
+// after it dropped, or Р itself with a no-break space that became that
+// space. Which one it was can only be told from the words around, so they
+// go into the same piece (see LostBeforeSpace).
+bool LostInBeforeSpace(char first, char second)
+{
+    return static_cast<unsigned char>(first) == 0xD0 && static_cast<unsigned char>(second) == 0xA0;
+}
+
+// Whether a text keeps its no-break spaces where it shows UTF-8 as
+// Windows-1251: it holds Р before a no-break space (D0 A0 C2 A0), which
+// is how the capital Р (D0 A0) looks so. A lone Р before a space there is
+// И that lost its 0x98, not Р whose no-break space became a space.
+bool KeepsNoBreakSpaces(std::string_view text)
+{
+    return text.find("\xD0\xA0\xC2\xA0") != std::string_view::npos;
+}
+
 // The piece of text[at, last) that starts at at: it ends after a line
-// break, after the spaces that end a word, and in a long word after an
-// ASCII character, where no encoding has a sequence running on. at must be
+// break, after the spaces that end a word (but for one after Р, see
+// LostInBeforeSpace), and in a long word after an ASCII character, where
+// no encoding has a sequence running on. at must be
 // where a piece may start (see Align). Text is a string_view or a
 // SampledText.
 template <typename Text>
@@ -355,7 +379,11 @@ Piece NextPiece(const Text& text, std::size_t at, std::size_t last)
         const char c = text[i];
         piece.plain = piece.plain && IsAscii(c);
         const bool blank = c == ' ' || c == '\t';
-        const bool wordEnds = blank && (i + 1 == last || (text[i + 1] != ' ' && text[i + 1] != '\t'));
+        // Р and one space go with the words on either side (see LostInBeforeSpace).
+        const bool afterР = c == ' ' && i + 1 < last && i >= at + 2 && LostInBeforeSpace(text[i - 2], text[i - 1]);
+        const bool beforeР = c == ' ' && i + 3 < last && LostInBeforeSpace(text[i + 1], text[i + 2]) && text[i + 3] == ' ';
+        const bool wordEnds =
+            blank && (i + 1 == last || (text[i + 1] != ' ' && text[i + 1] != '\t')) && !afterР && !beforeР;
         if (c == '\n' || wordEnds || (i + 1 - at >= PieceLimit && IsAscii(c))) {
             piece.size = i + 1 - at;
             break;
@@ -501,6 +529,7 @@ Evaluation Evaluate(const Text& text)
 {
     Evaluation evaluation;
     Scratch scratch;
+    scratch.spacesAreSpaces = KeepsNoBreakSpaces(text);
     std::u32string points;
     Evidences evidences;
     PieceReader<Text> reader(text);
@@ -583,7 +612,10 @@ struct Stretch {
 template <typename Text>
 class Decider {
 public:
-    explicit Decider(const Text& text, bool marksMayBeBytes = true) : reader_(text), marksMayBeBytes_(marksMayBeBytes) {}
+    explicit Decider(const Text& text, bool marksMayBeBytes = true) : reader_(text), marksMayBeBytes_(marksMayBeBytes)
+    {
+        scratch_.spacesAreSpaces = KeepsNoBreakSpaces(text);
+    }
 
     void Add(Piece piece)
     {
@@ -948,6 +980,7 @@ Result Build(std::string_view text, const std::vector<Piece>& pieces, const std:
     Scratch scratch;
     scratch.direct = direct;
     scratch.marksMayBeBytes = marksMayBeBytes;
+    scratch.spacesAreSpaces = KeepsNoBreakSpaces(text);
     std::vector<Piece> words;
     for (std::size_t first = 0; first < pieces.size();) {
         const std::size_t k = chains[first];

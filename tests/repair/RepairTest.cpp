@@ -258,11 +258,11 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-// A clipboard that dropped a control character of the garbled form, or made
-// its no-break space a space: the rest is repaired, the lost letters are
-// U+FFFD and counted; but where what is left of a letter reads as a word of
-// its own ("Р " of "Работа"), losing it would harm text that reads as
-// correct, and it stays as it is.
+// A clipboard that dropped a control character of the garbled form: the
+// rest is repaired, the lost letters are U+FFFD and counted. One that made
+// the no-break space of Windows-1251 a space left no doubt: a space after
+// Р (D0) stands for the A0 of Р, or for the space after an И that lost its
+// 0x98, and the words around tell which ("Р абота" is Работа).
 TEST(RepairLostBytes, WhatCanBeRebuiltIsAndTheRestIsCounted)
 {
     const struct {
@@ -275,7 +275,7 @@ TEST(RepairLostBytes, WhatCanBeRebuiltIsAndTheRestIsCounted)
         std::size_t lost;
     } cases[] = {
         {"Спасибо, всё получил, завтра отвечу подробно.", {{E::Windows1252, E::Utf8}}, "\xC2\x81", "", "с", "\xEF\xBF\xBD", 2},
-        {"Работа в Риге, переезд в мае.", Utf8As1251, "\xC2\xA0", " ", "Р", "Р ", 0},
+        {"Работа в Риге, переезд в мае.", Utf8As1251, "\xC2\xA0", " ", "Р", "Р", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sentence);
@@ -323,6 +323,15 @@ TEST(RepairLostBytes, TheLoneUndefinedByteOfTheShownPageIsRebuilt)
         EXPECT_EQ(result.text, beforeSpace);
         EXPECT_EQ(result.lost, 0u);
     }
+    // Repaired part by part after a correct line: И before a space goes
+    // with the word after it, and the no-break spaces that the text keeps
+    // after its Р say that its spaces are spaces.
+    const std::string correct = "Сегодня всё спокойно, работаем по плану.\n";
+    const std::string capitals = "ТОВАР НАДЛЕЖАЩЕГО КАЧЕСТВА ОБМЕНУ И ВОЗВРАТУ НЕ ПОДЛЕЖИТ, ЕСЛИ СОХРАНЁН ЕГО ВИД И УПАКОВКА.\n"
+                                 "КАТЕГОРИЧЕСКИ ЗАПРЕЩАЕТСЯ КУПАТЬСЯ ВБЛИЗИ ПРИЧАЛА И НА ПЛЯЖЕ ПОСЛЕ ЗАКАТА.\n";
+    const Result parts = RepairText(correct + ReplaceAll(*Garble(capitals, Utf8As1251), shown, ""));
+    EXPECT_EQ(parts.text, correct + capitals);
+    EXPECT_EQ(parts.lost, 0u);
 }
 
 TEST(RepairLostBytes, InvalidInputIsReadAsReplacementCharacters)
