@@ -1046,6 +1046,162 @@ struct Decision {
     }
 };
 
+// Signs that Russian text holds beside its letters, outside ASCII.
+bool IsRussianSign(char32_t c)
+{
+    switch (c) {
+    case 0xA0: case 0xAB: case 0xBB: case 0xB0: case 0xA7: case 0xB1: case 0xD7:
+    case 0x2013: case 0x2014: case 0x2026: case 0x2116: case 0x2019: case 0x201C: case 0x201D: case 0x201E:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A word or two at an end of a line, left as they are beside a stretch
+// that chain k repairs, which chain k makes of one kind with the words
+// beside them: where they hold characters that Russian text does not
+// (À4, êâ., €, ¹, І) and k makes Russian letters and signs of them, or
+// where they are small letters beside capitals and k makes capitals of
+// them (с ОПАЗДЫВАЮ). A line is garbled whole far more often than one word
+// of it is left, and a short word alone is too little for the model to
+// tell.
+bool GoesWithLine(std::string_view edge, std::string_view beside, std::size_t k, Scratch& scratch)
+{
+    constexpr std::size_t MostBytes = 24;
+    constexpr std::size_t MostLetters = 3;
+    if (edge.size() > MostBytes || beside.empty())
+        return false;
+    std::u32string points, besidePoints;
+    if (detail::ReadUtf8(edge, points) != 0 || detail::ReadUtf8(beside, besidePoints) != 0)
+        return false;
+    std::size_t lost = 0;
+    const std::u32string* result = ApplyChain(k, points, lost, scratch);
+    if (result == nullptr || lost != 0 || *result == points)
+        return false;
+    const std::u32string repaired = *result;
+    bool foreign = false, small = true, russianOnly = true, capitals = true;
+    std::size_t letters = 0;
+    for (const char32_t c : points) {
+        foreign = foreign || (c >= 0x80 && !IsRussianLetter(c) && !IsRussianSign(c));
+        small = small && (c < 0x80 || IsSmallRussianLetter(c) || IsRussianSign(c));
+        letters += IsRussianLetter(c);
+    }
+    for (const char32_t c : repaired) {
+        russianOnly = russianOnly && (c < 0x80 ? !((c | 0x20) >= U'a' && (c | 0x20) <= U'z') : IsRussianLetter(c) || IsRussianSign(c));
+        capitals = capitals && !IsSmallRussianLetter(c);
+    }
+    if (!russianOnly)
+        return false;
+    if (foreign)
+        return true;
+    // Small letters become capitals only beside a word that k makes capitals.
+    if (!small || letters == 0 || letters > MostLetters || !capitals)
+        return false;
+    const std::u32string* besideResult = ApplyChain(k, besidePoints, lost, scratch);
+    if (besideResult == nullptr || lost != 0)
+        return false;
+    std::size_t besideCapitals = 0;
+    for (const char32_t c : *besideResult) {
+        if (IsSmallRussianLetter(c))
+            return false;
+        besideCapitals += IsRussianLetter(c);
+    }
+    return besideCapitals >= 2;
+}
+
+// Whether a page shows Russian letters where another Cyrillic page has
+// them: undoing one such page for another changes letters into letters.
+bool IsCyrillicPage(Encoding page)
+{
+    return page != Encoding::Utf8 && page != Encoding::Windows1252;
+}
+
+// A stretch amid text left as it is that chain k repairs by changing
+// Russian letters into other Russian letters only, and no more than a few
+// of them (хз for А4 in "А4.\nхз"), is left as it is too: between two single-byte
+// Cyrillic pages every correct word is another word, and a few letters
+// are too few for the model to tell which is right.
+void LeaveFewSwappedLetters(std::string_view text, std::vector<Stretch>& stretches, bool marksMayBeBytes)
+{
+    constexpr std::size_t MinSwapped = 6;
+    constexpr std::size_t MostBytes = 256;
+    if (stretches.size() < 2)
+        return;
+    Scratch scratch;
+    scratch.marksMayBeBytes = marksMayBeBytes;
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        const std::size_t k = stretches[i].k;
+        if (k == 0 || (i > 0 && stretches[i - 1].k != 0) || (i + 1 < stretches.size() && stretches[i + 1].k != 0))
+            continue;
+        const Layer layer = Pairs[(k - 1) / 2];
+        const std::size_t end = i + 1 < stretches.size() ? stretches[i + 1].offset : text.size();
+        if (!IsCyrillicPage(layer.shown) || !IsCyrillicPage(layer.real) || end - stretches[i].offset > MostBytes)
+            continue;
+        std::u32string points;
+        if (detail::ReadUtf8(text.substr(stretches[i].offset, end - stretches[i].offset), points) != 0)
+            continue;
+        std::size_t lost = 0;
+        const std::u32string* result = ApplyChain(k, points, lost, scratch);
+        if (result == nullptr || result->size() != points.size())
+            continue;
+        std::size_t swapped = 0, other = 0;
+        for (std::size_t j = 0; j < points.size(); ++j) {
+            if (points[j] == (*result)[j])
+                continue;
+            if (IsRussianLetter(points[j]) && IsRussianLetter((*result)[j]))
+                ++swapped;
+            else
+                ++other;
+        }
+        if (other == 0 && swapped < MinSwapped)
+            stretches[i].k = 0;
+    }
+}
+
+// Moves the edges of the stretches that a chain repairs to the ends of
+// their lines where what lies between goes with the line (see GoesWithLine).
+void SnapToLines(std::string_view text, std::vector<Stretch>& stretches, bool marksMayBeBytes)
+{
+    Scratch scratch;
+    scratch.marksMayBeBytes = marksMayBeBytes;
+    scratch.spacesAreSpaces = KeepsNoBreakSpaces(text);
+    const auto endOf = [&](std::size_t i) { return i + 1 < stretches.size() ? stretches[i + 1].offset : text.size(); };
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        const std::size_t k = stretches[i].k;
+        if (k == 0)
+            continue;
+        // The start of the line, where the stretch before is left as it is from there on.
+        if (i > 0 && stretches[i - 1].k == 0) {
+            const std::size_t at = stretches[i].offset;
+            const std::size_t newline = text.rfind('\n', at == 0 ? 0 : at - 1);
+            const std::size_t lineStart = newline == std::string_view::npos ? 0 : newline + 1;
+            const std::size_t word = std::min(text.find(' ', at), endOf(i));
+            if (lineStart >= stretches[i - 1].offset && lineStart < at &&
+                GoesWithLine(text.substr(lineStart, at - lineStart), text.substr(at, word - at), k, scratch)) {
+                stretches[i].offset = lineStart;
+                if (lineStart == stretches[i - 1].offset) {
+                    stretches.erase(stretches.begin() + std::ptrdiff_t(i - 1));
+                    --i;
+                }
+            }
+        }
+        // The end of the line, where the stretch after is left as it is up to there.
+        if (i + 1 < stretches.size() && stretches[i + 1].k == 0) {
+            const std::size_t at = stretches[i + 1].offset;
+            const std::size_t lineEnd = std::min(text.find('\n', at), text.size());
+            const std::size_t space = text.rfind(' ', at >= 2 ? at - 2 : 0);
+            const std::size_t word = space == std::string_view::npos || space < stretches[i].offset ? stretches[i].offset : space + 1;
+            if (lineEnd <= endOf(i + 1) && lineEnd > at &&
+                GoesWithLine(text.substr(at, lineEnd - at), text.substr(word, at - word), k, scratch)) {
+                stretches[i + 1].offset = lineEnd;
+                if (lineEnd == endOf(i + 1))
+                    stretches.erase(stretches.begin() + std::ptrdiff_t(i + 1));
+            }
+        }
+    }
+}
+
 Decision Decide(std::string_view utf8, bool marksMayBeBytes = true)
 {
     Decider<std::string_view> decider(utf8, marksMayBeBytes);
@@ -1054,7 +1210,9 @@ Decision Decide(std::string_view utf8, bool marksMayBeBytes = true)
         decider.Add(piece);
         at += piece.size;
     }
-    const std::vector<Stretch> stretches = decider.Finish();
+    std::vector<Stretch> stretches = decider.Finish();
+    LeaveFewSwappedLetters(utf8, stretches, marksMayBeBytes);
+    SnapToLines(utf8, stretches, marksMayBeBytes);
     Decision decision;
     for (std::size_t i = 0; i < stretches.size(); ++i) {
         const std::size_t end = i + 1 < stretches.size() ? stretches[i + 1].offset : utf8.size();
@@ -1130,6 +1288,17 @@ Result RepairWith(std::string_view utf8, bool direct)
     const Decision decision = Decide(utf8);
     std::vector<std::size_t> outputStarts;
     Result result = Build(utf8, decision.pieces, decision.chains, outputStarts, direct);
+    // Rounds that only lead back to the text given change nothing, and
+    // the text is left as it is; rounds that lead back to a text of a round
+    // before end there. (A round is judged on its own text, and two texts
+    // may each read a little better as the other.)
+    const auto asItIs = [&] {
+        std::vector<std::size_t> starts;
+        return Build(utf8, decision.pieces, std::vector<std::size_t>(decision.chains.size(), 0), starts, direct);
+    };
+    if (result.changed() && result.text == utf8)
+        return asItIs();
+    std::vector<std::size_t> seen = {std::hash<std::string_view>{}(result.text)};
     for (int round = 1; round < rounds && result.changed(); ++round) {
         // The marks of lost characters in the text are the rounds' own.
         const bool marks = result.lost == 0;
@@ -1140,6 +1309,12 @@ Result RepairWith(std::string_view utf8, bool direct)
         Result next = Build(result.text, deeper.pieces, deeper.chains, deeperStarts, direct, marks, true);
         if (!next.changed())
             break;
+        if (next.text == utf8)
+            return asItIs();
+        const std::size_t hash = std::hash<std::string_view>{}(next.text);
+        if (std::find(seen.begin(), seen.end(), hash) != seen.end())
+            break;
+        seen.push_back(hash);
         Deepen(result, outputStarts, next, deeperStarts);
     }
     return result;

@@ -415,6 +415,31 @@ Result Streamed(const std::string& text)
 // garbling and whatever stands in the way: ASCII, a character the shown
 // page lacks, U+FFFD, invalid bytes, a clipboard's lost byte, a line
 // garbled once more.
+// A text of correct lines and garbled ones is repaired line by line: a
+// garbled line is repaired to its ends, though its first or last word alone
+// reads as well either way, and a few letters of correct lines that a chain
+// between two Cyrillic pages would turn into other letters stay as they are.
+TEST(RepairLongText, GarbledLinesAmidCorrectOnesAreRepairedWholeAndNoMore)
+{
+    const std::string correct = "Сегодня всё спокойно, работаем по плану, без происшествий.\n"
+                                "Завтра проверим отчёты и отправим их в бухгалтерию до обеда.\n";
+    const struct {
+        const char* line;
+        Chain chain;
+    } cases[] = {
+        {"Я ОПАЗДЫВАЮ МИНУТ НА 15, ПРОБКИ ЖУТКИЕ(((\n", {{E::Windows1251, E::Koi8R}}},
+        {"г. Москва, ул. Тверская, д. 12, кв. 45\n", {{E::Windows1252, E::Windows1251}}},
+        {"Удобная сумка вмещает ноутбук и документы формата А4.\n", {{E::Windows1252, E::Windows1251}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Result result = RepairText(correct + *Garble(c.line, c.chain) + correct);
+        EXPECT_EQ(result.text, correct + c.line + correct);
+    }
+    const std::string untouched = correct + "УДОБНАЯ СУМКА ВМЕЩАЕТ ДОКУМЕНТЫ ФОРМАТА А4.\nхз, спроси у Вадима, он шарит в этом\n" + correct;
+    EXPECT_FALSE(RepairText(untouched).changed());
+}
+
 TEST(RepairLongText, StraightRepairIsTheRepairThroughCodePoints)
 {
     const std::string ascii = "if (total > 0) return total; // 42 items, see http://example.org/a?b=c\n";
