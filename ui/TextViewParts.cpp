@@ -78,7 +78,12 @@ const Marker Markers[] = {
     {u'\u000C', u'\u21A1'}, // form feed: ↡
     {u'\u2028', u'\u21B5'}, // line separator: ↵
     {u'\u2029', u'\u00B6'}, // paragraph separator: ¶
+    {u'\u0085', u'\u2424'}, // next line: ␤
+    {u'\u007F', u'\u2421'}, // delete: ␡
 };
+// The other control characters of ASCII but the tab are shown as their
+// pictures (U+2400 on): many fonts draw them as nothing at all.
+constexpr char16_t ControlPictures = u'\u2400';
 
 enum class CharKind { Space, Word, Other };
 
@@ -128,6 +133,8 @@ bool IsTypedText(const QKeyEvent& event)
 
 QChar MarkerFor(QChar c)
 {
+    if (c.unicode() < 0x20 && c != u'\t' && c != u'\u000C')
+        return QChar(char16_t(ControlPictures + c.unicode()));
     for (const Marker& m : Markers)
         if (c == m.character)
             return m.shownAs;

@@ -82,9 +82,10 @@ qsizetype PreviousWordStart(QStringView text, qsizetype pos);
 std::pair<qsizetype, qsizetype> WordAround(QStringView text, qsizetype pos);
 
 // Characters that belong to a line but that a text layout would break the
-// line at (U+2028) or draw as nothing (U+2029, a form feed) are laid out as
-// a visible marker in their place, one for one, so that every column stays
-// where it is. The text itself keeps them.
+// line at (U+2028) or that a font may draw as nothing (U+2029, a form feed,
+// the other control characters but the tab, next line, delete) are laid
+// out as a visible marker in their place, one for one, so that every column
+// stays where it is. The text itself keeps them.
 // The marker c is laid out as, or c itself where it needs none.
 QChar MarkerFor(QChar c);
 // Puts the markers in place in text; returns their columns, in order.

@@ -408,9 +408,9 @@ void TextViewTest::characters()
 
 void TextViewTest::markersShowWhatALayoutHides()
 {
-    QString text = u"a\u2028b\u2029\u000C\tc\u000B"_s;
-    QCOMPARE(ShowMarkers(text), (std::vector<qsizetype>{1, 3, 4}));
-    QCOMPARE(text, u"a\u21B5b\u00B6\u21A1\tc\u000B"_s);
+    QString text = u"a\u2028b\u2029\u000C\tc\u000B\u0001\u0085\u007F"_s;
+    QCOMPARE(ShowMarkers(text), (std::vector<qsizetype>{1, 3, 4, 7, 8, 9, 10}));
+    QCOMPARE(text, u"a\u21B5b\u00B6\u21A1\tc\u240B\u2401\u2424\u2421"_s);
     QString plain = QStringLiteral("обычная строка\t");
     QVERIFY(ShowMarkers(plain).empty());
     QCOMPARE(plain, QStringLiteral("обычная строка\t"));
