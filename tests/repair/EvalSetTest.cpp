@@ -163,7 +163,7 @@ TEST(RepairEval, TheDevHalfMeetsItsFloors)
     for (const auto& [layer, tally] : figures.layers)
         std::printf("  %s %.2f%%\n", layer.c_str(), tally.Percent());
 
-    EXPECT_GE(figures.garbledLong.Percent(), 98.5);
+    EXPECT_GE(figures.garbledLong.Percent(), 98.8);
     EXPECT_GE(figures.garbledShort.Percent(), 92.5);
     EXPECT_GE(figures.top3.Percent(), 99.0);
     EXPECT_GE(figures.lossy.Percent(), 30.0);
@@ -171,7 +171,7 @@ TEST(RepairEval, TheDevHalfMeetsItsFloors)
     EXPECT_GE(figures.capitals.Percent(), 100.0);
     EXPECT_GE(figures.capitalsLong.Percent(), 100.0);
     EXPECT_GE(figures.mixed.Percent(), 95.0);
-    EXPECT_GE(figures.documents.Percent(), 85.0);
+    EXPECT_GE(figures.documents.Percent(), 92.0);
     EXPECT_LE(figures.wrongLines, figures.documentLines / 200);
 
     const std::map<std::string, double> kindFloors = {
