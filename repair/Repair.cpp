@@ -609,6 +609,49 @@ struct Stretch {
 // neither leaving it as it is nor the chains that the path follows read as
 // Russian (SettledScore): a long text costs little more than scoring it
 // a few times.
+// The chains that leave a piece as it is: those that give back each of its
+// characters as it was (Windows-1251 shown as Mac Cyrillic gives back the
+// small letters but я, for one). Such a chain's score for the piece is the
+// piece's own, with nothing scored, where one chain is judged throughout:
+// a text with one garbled word among words that the chain leaves alone
+// ("спроси у ¬адима") is repaired whole. The path through the pieces does
+// not take it: it would run on from a garbled line through correct ones,
+// and a correct sign there (—) would cost less to change than to leave.
+using FixedMask = std::uint64_t;
+static_assert(ChainCount <= 64, "a set of chains is kept in 64 bits");
+constexpr char32_t FixedTableEnd = 0x460;
+
+const std::array<FixedMask, FixedTableEnd>& FixedChainsTable()
+{
+    static const std::array<FixedMask, FixedTableEnd> table = [] {
+        std::array<FixedMask, FixedTableEnd> fixed{};
+        Scratch scratch;
+        for (char32_t c = 0; c < FixedTableEnd; ++c) {
+            const std::u32string one(1, c);
+            for (std::size_t k = 1; k < ChainCount; ++k) {
+                std::size_t lost = 0;
+                const std::u32string* result = ApplyChain(k, one, lost, scratch);
+                if (result != nullptr && lost == 0 && *result == one)
+                    fixed[c] |= FixedMask{1} << k;
+            }
+        }
+        return fixed;
+    }();
+    return table;
+}
+
+FixedMask FixedChainsOf(const std::u32string& points)
+{
+    const std::array<FixedMask, FixedTableEnd>& table = FixedChainsTable();
+    FixedMask fixed = ~FixedMask{0} & ~FixedMask{1};
+    for (const char32_t c : points) {
+        fixed &= c < FixedTableEnd ? table[c] : 0;
+        if (fixed == 0)
+            break;
+    }
+    return fixed;
+}
+
 template <typename Text>
 class Decider {
 public:
@@ -634,10 +677,17 @@ public:
         entry.piece = piece;
         ScoreSettling(entry);
         Step(entry);
-        wholeScored_ &= entry.scored;
+        // A chain that leaves the piece as it is scores as it does, for
+        // the judgement of one chain throughout (see FixedChainsOf).
+        const ChainSet unchanged = FixedChainsOf(points_) & AllChains & ~entry.scored;
+        wholeScored_ &= entry.scored | unchanged;
         ForEach(entry.scored, [&](std::size_t k) {
             wholeTotals_[k] += entry.scores[k];
             wholeTallies_[k].Add(entry.evidences[k]);
+        });
+        ForEach(wholeScored_ & unchanged, [&](std::size_t k) {
+            wholeTotals_[k] += entry.scores[0];
+            wholeTallies_[k].Add(Evidence{});
         });
         if (blockSize_ == BlockPieces)
             Commit();
@@ -739,7 +789,9 @@ private:
         score(lastBest_);
         const double settled = SettledScore * static_cast<double>(points_.size());
         const std::size_t best = ArgMaxOf(entry.scores, entry.scored);
-        if (entry.scores[best] < settled || (best == 0 && !Ordinary(points_, entry.piece.start)))
+        // While the text may still be judged as a whole (see RepairsWhole),
+        // every chain is scored on a piece that is not ordinary Russian.
+        if (entry.scores[best] < settled || ((best == 0 || !committed_) && !Ordinary(points_, entry.piece.start)))
             for (std::size_t p = 0; p < PairCount; ++p)
                 score(1 + 2 * p);
         lastBest_ = ArgMaxOf(entry.scores, entry.scored);

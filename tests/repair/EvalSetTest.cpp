@@ -163,7 +163,7 @@ TEST(RepairEval, TheDevHalfMeetsItsFloors)
     for (const auto& [layer, tally] : figures.layers)
         std::printf("  %s %.2f%%\n", layer.c_str(), tally.Percent());
 
-    EXPECT_GE(figures.garbledLong.Percent(), 98.8);
+    EXPECT_GE(figures.garbledLong.Percent(), 99.1);
     EXPECT_GE(figures.garbledShort.Percent(), 92.5);
     EXPECT_GE(figures.top3.Percent(), 99.0);
     EXPECT_GE(figures.lossy.Percent(), 30.0);

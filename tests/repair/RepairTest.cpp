@@ -111,16 +111,19 @@ TEST(RepairLayers, TheCommonLooksOfOneWordAreUndoneByTheirChains)
 // Windows-1251 shown as ISO-8859-5 do, which hardly any program shows text
 // as, and the common garbling wins; a text whose only characters outside
 // ASCII are typographic signs, shown as their three UTF-8 bytes, is garbled
-// all the same.
+// all the same; a text of small letters with one capital, shown as Mac
+// Cyrillic, which changes that capital alone, is repaired whole.
 TEST(RepairLayers, LooksThatAnotherReadingOnceWonAreUndone)
 {
     const Chain iso = {{E::Windows1251, E::Iso8859_5}};
+    const Chain mac = {{E::MacCyrillic, E::Windows1251}};
     const struct {
         const char* text;
         Chain chain;
     } cases[] = {
         {"привет, ты где щас?", iso}, {"нет", iso},         {"объявление", iso},
         {"1941—1945", Utf8As1251},    {"10–15 €", Utf8As1251}, {"“OK” …", Utf8As1251},
+        {"хз, спроси у Вадима, он шарит в этом", mac},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -140,6 +143,7 @@ TEST(RepairLeaveAsIs, CorrectTextComesBackUnchanged)
         "for (int i = 0; i < n; ++i) { sum += a[i] * 2; } // done",
         "3.14159 2.71828 1 000 000 -42",
         "Файл config.yaml не найден (код 2), см. https://example.org/faq.",
+        "Цена 5 € за штуку, а √2 ≈ 1,41 — «примерно».",
         "Привет",
         "Ёлка",
         "Ёлка и ёжик",
