@@ -273,6 +273,9 @@ Evidence EvidenceOf(const std::u32string& in, const std::u32string& out, std::si
     evidence.sign = toUtf8 && lost == 0 && out.size() + 2 <= in.size() &&
                     std::any_of(out.begin(), out.end(), IsTypographicSign);
     evidence.lost = static_cast<std::uint16_t>(lost);
+    // A letter read from the characters that its UTF-8 bytes were shown as
+    // is evidence even alone: "СЏ" is я, and no text of any language.
+    const bool collapsed = toUtf8 && lost == 0 && out.size() < in.size();
     for (std::size_t i = 0; i < out.size(); ++i) {
         const char32_t c = out[i];
         evidence.rebuilt += c >= 0x80 && c != detail::Replacement;
@@ -282,7 +285,7 @@ Evidence EvidenceOf(const std::u32string& in, const std::u32string& out, std::si
         const bool afterSmall = i > 0 && (IsSmallRussianLetter(out[i - 1]) || (out[i - 1] >= U'a' && out[i - 1] <= U'z'));
         evidence.mixed += afterSmall && IsCapital(c);
         const bool inWord = (i > 0 && IsRussianLetter(out[i - 1])) || (i + 1 < out.size() && IsRussianLetter(out[i + 1]));
-        evidence.letter = evidence.letter || (IsRussianLetter(c) && inWord);
+        evidence.letter = evidence.letter || (IsRussianLetter(c) && (inWord || collapsed));
     }
     if (out.size() != in.size())
         evidence.changed = std::max<std::uint16_t>(evidence.changed, 1);

@@ -164,7 +164,7 @@ TEST(RepairEval, TheDevHalfMeetsItsFloors)
         std::printf("  %s %.2f%%\n", layer.c_str(), tally.Percent());
 
     EXPECT_GE(figures.garbledLong.Percent(), 99.1);
-    EXPECT_GE(figures.garbledShort.Percent(), 92.5);
+    EXPECT_GE(figures.garbledShort.Percent(), 94.5);
     EXPECT_GE(figures.top3.Percent(), 99.0);
     EXPECT_GE(figures.lossy.Percent(), 30.0);
     EXPECT_GE(figures.russian.Percent(), 100.0);

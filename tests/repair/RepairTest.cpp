@@ -112,7 +112,8 @@ TEST(RepairLayers, TheCommonLooksOfOneWordAreUndoneByTheirChains)
 // as, and the common garbling wins; a text whose only characters outside
 // ASCII are typographic signs, shown as their three UTF-8 bytes, is garbled
 // all the same; a text of small letters with one capital, shown as Mac
-// Cyrillic, which changes that capital alone, is repaired whole.
+// Cyrillic, which changes that capital alone, is repaired whole; a letter
+// alone read from the characters its UTF-8 was shown as is a repair.
 TEST(RepairLayers, LooksThatAnotherReadingOnceWonAreUndone)
 {
     const Chain iso = {{E::Windows1251, E::Iso8859_5}};
@@ -124,6 +125,7 @@ TEST(RepairLayers, LooksThatAnotherReadingOnceWonAreUndone)
         {"привет, ты где щас?", iso}, {"нет", iso},         {"объявление", iso},
         {"1941—1945", Utf8As1251},    {"10–15 €", Utf8As1251}, {"“OK” …", Utf8As1251},
         {"хз, спроси у Вадима, он шарит в этом", mac},
+        {"я", Utf8As1251}, {"я", {Utf8As1251[0], Utf8As1251[0]}}, {"я", {{E::Dos866, E::Utf8}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
