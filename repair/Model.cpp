@@ -59,6 +59,13 @@ bool IsCyrillicLetter(unsigned c)
     return c > SpaceClass && c <= LastLetterClass;
 }
 
+// Ъ, Ы and Ь start no Russian word, and so no abbreviation of words.
+bool StartsNoWord(unsigned c)
+{
+    constexpr unsigned Hard = 27, Yery = 28, Soft = 29; // ъ ы ь among а..я
+    return c == Hard || c == Yery || c == Soft;
+}
+
 bool IsFarNeighbour(char32_t point)
 {
     return std::binary_search(FarNeighbours.begin(), FarNeighbours.end(), point);
@@ -165,8 +172,9 @@ double Score(const std::u32string& text, Start start)
     unsigned long word = 0;
     std::size_t letters = 0;
     bool capitals = true;
+    unsigned first = SpaceClass; // the class of the word's first letter
     const auto endWord = [&] {
-        const bool abbreviation = capitals && letters >= 2 && letters <= AbbreviationLetters;
+        const bool abbreviation = capitals && letters >= 2 && letters <= AbbreviationLetters && !StartsNoWord(first);
         cost += abbreviation ? std::min<unsigned long>(word, AbbreviationLetterCost * letters) : word;
         word = 0;
         letters = 0;
@@ -191,6 +199,8 @@ double Score(const std::u32string& text, Start start)
         if (letter) {
             const bool capital = (info & CapitalFlag) != 0;
             cost += CaseCostOf(state, capital);
+            if (letters == 0)
+                first = c;
             ++letters;
             capitals = capitals && capital;
         }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -1113,58 +1114,6 @@ bool IsRussianSign(char32_t c)
     }
 }
 
-// A word or two at an end of a line, left as they are beside a stretch
-// that chain k repairs, which chain k makes of one kind with the words
-// beside them: where they hold characters that Russian text does not
-// (À4, êâ., €, ¹, І) and k makes Russian letters and signs of them, or
-// where they are small letters beside capitals and k makes capitals of
-// them (с ОПАЗДЫВАЮ). A line is garbled whole far more often than one word
-// of it is left, and a short word alone is too little for the model to
-// tell.
-bool GoesWithLine(std::string_view edge, std::string_view beside, std::size_t k, Scratch& scratch)
-{
-    constexpr std::size_t MostBytes = 24;
-    constexpr std::size_t MostLetters = 3;
-    if (edge.size() > MostBytes || beside.empty())
-        return false;
-    std::u32string points, besidePoints;
-    if (detail::ReadUtf8(edge, points) != 0 || detail::ReadUtf8(beside, besidePoints) != 0)
-        return false;
-    std::size_t lost = 0;
-    const std::u32string* result = ApplyChain(k, points, lost, scratch);
-    if (result == nullptr || lost != 0 || *result == points)
-        return false;
-    const std::u32string repaired = *result;
-    bool foreign = false, small = true, russianOnly = true, capitals = true;
-    std::size_t letters = 0;
-    for (const char32_t c : points) {
-        foreign = foreign || (c >= 0x80 && !IsRussianLetter(c) && !IsRussianSign(c));
-        small = small && (c < 0x80 || IsSmallRussianLetter(c) || IsRussianSign(c));
-        letters += IsRussianLetter(c);
-    }
-    for (const char32_t c : repaired) {
-        russianOnly = russianOnly && (c < 0x80 ? !((c | 0x20) >= U'a' && (c | 0x20) <= U'z') : IsRussianLetter(c) || IsRussianSign(c));
-        capitals = capitals && !IsSmallRussianLetter(c);
-    }
-    if (!russianOnly)
-        return false;
-    if (foreign)
-        return true;
-    // Small letters become capitals only beside a word that k makes capitals.
-    if (!small || letters == 0 || letters > MostLetters || !capitals)
-        return false;
-    const std::u32string* besideResult = ApplyChain(k, besidePoints, lost, scratch);
-    if (besideResult == nullptr || lost != 0)
-        return false;
-    std::size_t besideCapitals = 0;
-    for (const char32_t c : *besideResult) {
-        if (IsSmallRussianLetter(c))
-            return false;
-        besideCapitals += IsRussianLetter(c);
-    }
-    return besideCapitals >= 2;
-}
-
 // Whether a page shows Russian letters where another Cyrillic page has
 // them: undoing one such page for another changes letters into letters.
 bool IsCyrillicPage(Encoding page)
@@ -1214,46 +1163,205 @@ void LeaveFewSwappedLetters(std::string_view text, std::vector<Stretch>& stretch
     }
 }
 
-// Moves the edges of the stretches that a chain repairs to the ends of
-// their lines where what lies between goes with the line (see GoesWithLine).
+// How the letters of a stretch of text are cased.
+enum class Casing { None, Capitals, Small, Mixed };
+
+// Capitals: letters and no small one among them (two at least). Small:
+// small letters, and capitals only at the starts of words. Mixed: the rest.
+Casing CasingOf(const std::u32string& text)
+{
+    std::size_t letters = 0, capitals = 0;
+    bool midWordCapital = false, capitalsWord = false;
+    std::size_t wordCapitals = 0, wordLetters = 0;
+    const auto endWord = [&] {
+        capitalsWord = capitalsWord || (wordLetters >= 2 && wordCapitals == wordLetters);
+        wordCapitals = wordLetters = 0;
+    };
+    for (const char32_t c : text) {
+        if (!IsRussianLetter(c)) {
+            endWord();
+            continue;
+        }
+        midWordCapital = midWordCapital || (wordLetters > 0 && IsCapital(c) && wordCapitals < wordLetters);
+        ++letters;
+        ++wordLetters;
+        capitals += IsCapital(c);
+        wordCapitals += IsCapital(c);
+    }
+    endWord();
+    if (letters == 0)
+        return Casing::None;
+    if (capitals == letters)
+        return letters >= 2 ? Casing::Capitals : Casing::Small;
+    return midWordCapital || capitalsWord ? Casing::Mixed : Casing::Small;
+}
+
+// Whether text holds only what Russian text is made of: Russian letters,
+// its signs, and ASCII that is no letter.
+bool RussianOnly(const std::u32string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char32_t c) {
+        return c < 0x80 ? !((c | 0x20) >= U'a' && (c | 0x20) <= U'z') : IsRussianLetter(c) || IsRussianSign(c);
+    });
+}
+
+// Whether a word or two at an end of a line, read now with chain from,
+// go with the rest of the line read with chain to: where to makes Russian
+// letters and signs of characters that Russian text does not hold (À4,
+// êâ., €, ¹, І), or gives them the case of the rest of the line (с
+// ОПАЗДЫВАЮ, gone with the garbled line before, is Я ОПАЗДЫВАЮ; 46 ЯЛ is 46
+// см). A line is garbled whole far more often than one word of it is left,
+// and a short word alone is too little for the model to tell.
+bool GoesWithLine(std::string_view edge, std::string_view rest, std::size_t from, std::size_t to, Scratch& scratch)
+{
+    constexpr std::size_t MostBytes = 32;
+    if (edge.size() > MostBytes || from == to)
+        return false;
+    std::u32string points, restPoints;
+    if (detail::ReadUtf8(edge, points) != 0 || detail::ReadUtf8(rest, restPoints) != 0)
+        return false;
+    const auto read = [&](std::size_t k, const std::u32string& in, std::u32string& out) {
+        std::size_t lost = 0;
+        const std::u32string* result = ApplyChain(k, in, lost, scratch);
+        if (result == nullptr || lost != 0)
+            return false;
+        out = *result;
+        return true;
+    };
+    std::u32string now, then, restThen;
+    if (!read(from, points, now) || !read(to, points, then) || !read(to, restPoints, restThen) || now == then)
+        return false;
+    if (!RussianOnly(then) || !RussianOnly(restThen) ||
+        std::count_if(restThen.begin(), restThen.end(), IsRussianLetter) < 2)
+        return false;
+    if (!RussianOnly(now))
+        return true;
+    const Casing line = CasingOf(restThen);
+    const auto hasSmall = [](const std::u32string& s) { return std::any_of(s.begin(), s.end(), IsSmallRussianLetter); };
+    if (line == Casing::Capitals)
+        return !hasSmall(then) && hasSmall(now);
+    if (line == Casing::Small)
+        return CasingOf(then) == Casing::Small && (CasingOf(now) == Casing::Capitals || CasingOf(now) == Casing::Mixed);
+    return false;
+}
+
+// Whether a word of text starts with Ъ, Ы or Ь, as no Russian word does.
+bool StartsNoWord(const std::u32string& text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = Folded(text[i]);
+        if ((c == U'ъ' || c == U'ы' || c == U'ь') && (i == 0 || !IsRussianLetter(text[i - 1])))
+            return true;
+    }
+    return false;
+}
+
+// A line of Russian letters and signs, cased as Russian is, in a stretch
+// that a chain repairs, that the chain would make something other than
+// Russian of (ИНН 7712345678, КПП 771201001 read as ISO-8859-5 is ШЭЭ …
+// ЪЯЯ): a correct line amid garbled ones, which the chain that repairs
+// them would harm. It is left as it is.
+void KeepCorrectLines(std::string_view text, std::vector<Stretch>& stretches, bool marksMayBeBytes)
+{
+    Scratch scratch;
+    scratch.marksMayBeBytes = marksMayBeBytes;
+    std::vector<Stretch> kept;
+    std::u32string points;
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        const std::size_t k = stretches[i].k;
+        const std::size_t end = i + 1 < stretches.size() ? stretches[i + 1].offset : text.size();
+        const auto add = [&](std::size_t offset, std::size_t chain) {
+            if (!kept.empty() && kept.back().k == chain)
+                return;
+            if (!kept.empty() && kept.back().offset == offset)
+                kept.pop_back();
+            if (!kept.empty() && kept.back().k == chain)
+                return;
+            kept.push_back(Stretch{offset, chain});
+        };
+        add(stretches[i].offset, k);
+        if (k == 0)
+            continue;
+        // Lines whole inside the stretch: from its first line break on.
+        for (std::size_t line = text.find('\n', stretches[i].offset); line != std::string_view::npos && line < end;) {
+            const std::size_t from = line + 1;
+            const std::size_t to = std::min(text.find('\n', from), text.size());
+            if (to > end || to == from)
+                break;
+            points.clear();
+            bool correct = false;
+            if (detail::ReadUtf8(text.substr(from, to - from), points) == 0 && RussianOnly(points) &&
+                std::count_if(points.begin(), points.end(), IsRussianLetter) >= 2 &&
+                (CasingOf(points) == Casing::Small || CasingOf(points) == Casing::Capitals)) {
+                std::size_t lost = 0;
+                const std::u32string* result = ApplyChain(k, points, lost, scratch);
+                correct = result == nullptr || lost != 0 || !RussianOnly(*result) ||
+                          (StartsNoWord(*result) && !StartsNoWord(points));
+            }
+            if (correct) {
+                add(from, 0);
+                add(to, k);
+            }
+            line = to;
+        }
+    }
+    if (!kept.empty())
+        kept.front().offset = 0;
+    stretches.swap(kept);
+}
+
+// Moves the place where one chain gives way to another inside a line to
+// the line's start or end, where the word or two on one side go with the
+// rest of the line (see GoesWithLine).
 void SnapToLines(std::string_view text, std::vector<Stretch>& stretches, bool marksMayBeBytes)
 {
+    constexpr std::size_t MostWords = 2;
     Scratch scratch;
     scratch.marksMayBeBytes = marksMayBeBytes;
     scratch.spacesAreSpaces = KeepsNoBreakSpaces(text);
     const auto endOf = [&](std::size_t i) { return i + 1 < stretches.size() ? stretches[i + 1].offset : text.size(); };
-    for (std::size_t i = 0; i < stretches.size(); ++i) {
-        const std::size_t k = stretches[i].k;
-        if (k == 0)
+    const auto words = [](std::string_view part) {
+        std::size_t n = 0;
+        bool inWord = false;
+        for (const char c : part) {
+            const bool letter = c != ' ' && c != '\t' && (static_cast<unsigned char>(c) >= 0x80 || std::isalnum(static_cast<unsigned char>(c)));
+            n += letter && !inWord;
+            inWord = letter || (inWord && c != ' ' && c != '\t');
+        }
+        return n;
+    };
+    for (std::size_t j = 1; j < stretches.size(); ++j) {
+        const std::size_t at = stretches[j].offset;
+        const std::size_t newline = text.rfind('\n', at - 1);
+        const std::size_t lineStart = newline == std::string_view::npos ? 0 : newline + 1;
+        const std::size_t lineEnd = std::min(text.find('\n', at), text.size());
+        if (lineStart == at)
             continue;
-        // The start of the line, where the stretch before is left as it is from there on.
-        if (i > 0 && stretches[i - 1].k == 0) {
-            const std::size_t at = stretches[i].offset;
-            const std::size_t newline = text.rfind('\n', at == 0 ? 0 : at - 1);
-            const std::size_t lineStart = newline == std::string_view::npos ? 0 : newline + 1;
-            const std::size_t word = std::min(text.find(' ', at), endOf(i));
-            if (lineStart >= stretches[i - 1].offset && lineStart < at &&
-                GoesWithLine(text.substr(lineStart, at - lineStart), text.substr(at, word - at), k, scratch)) {
-                stretches[i].offset = lineStart;
-                if (lineStart == stretches[i - 1].offset) {
-                    stretches.erase(stretches.begin() + std::ptrdiff_t(i - 1));
-                    --i;
-                }
-            }
+        // The word or two before the change go with the rest of the line
+        // after it, as far as the stretch after goes; or the other way round.
+        const std::size_t before = stretches[j - 1].k, after = stretches[j].k;
+        const std::size_t leftFrom = std::max(stretches[j - 1].offset, lineStart), rightTo = std::min(endOf(j), lineEnd);
+        const std::string_view left = text.substr(leftFrom, at - leftFrom), right = text.substr(at, rightTo - at);
+        if (leftFrom == lineStart && words(left) <= MostWords && GoesWithLine(left, right, before, after, scratch)) {
+            stretches[j].offset = lineStart;
+        } else if (rightTo == lineEnd && lineEnd > at && words(right) <= MostWords &&
+                   GoesWithLine(right, left, after, before, scratch)) {
+            stretches[j].offset = lineEnd;
+        } else {
+            continue;
         }
-        // The end of the line, where the stretch after is left as it is up to there.
-        if (i + 1 < stretches.size() && stretches[i + 1].k == 0) {
-            const std::size_t at = stretches[i + 1].offset;
-            const std::size_t lineEnd = std::min(text.find('\n', at), text.size());
-            const std::size_t space = text.rfind(' ', at >= 2 ? at - 2 : 0);
-            const std::size_t word = space == std::string_view::npos || space < stretches[i].offset ? stretches[i].offset : space + 1;
-            if (lineEnd <= endOf(i + 1) && lineEnd > at &&
-                GoesWithLine(text.substr(at, lineEnd - at), text.substr(word, at - word), k, scratch)) {
-                stretches[i + 1].offset = lineEnd;
-                if (lineEnd == endOf(i + 1))
-                    stretches.erase(stretches.begin() + std::ptrdiff_t(i + 1));
-            }
+        // A stretch left empty goes, and its neighbours of one chain become one.
+        std::vector<Stretch> kept;
+        for (std::size_t i = 0; i < stretches.size(); ++i) {
+            if (endOf(i) <= stretches[i].offset && i + 1 < stretches.size())
+                continue;
+            if (!kept.empty() && kept.back().k == stretches[i].k)
+                continue;
+            kept.push_back(stretches[i]);
         }
+        kept.front().offset = 0;
+        stretches.swap(kept);
+        j = 0;
     }
 }
 
@@ -1266,6 +1374,7 @@ Decision Decide(std::string_view utf8, bool marksMayBeBytes = true)
         at += piece.size;
     }
     std::vector<Stretch> stretches = decider.Finish();
+    KeepCorrectLines(utf8, stretches, marksMayBeBytes);
     LeaveFewSwappedLetters(utf8, stretches, marksMayBeBytes);
     SnapToLines(utf8, stretches, marksMayBeBytes);
     Decision decision;

@@ -436,6 +436,7 @@ TEST(RepairLongText, GarbledLinesAmidCorrectOnesAreRepairedWholeAndNoMore)
         {"Я ОПАЗДЫВАЮ МИНУТ НА 15, ПРОБКИ ЖУТКИЕ(((\n", {{E::Windows1251, E::Koi8R}}},
         {"г. Москва, ул. Тверская, д. 12, кв. 45\n", {{E::Windows1252, E::Windows1251}}},
         {"Удобная сумка вмещает ноутбук и документы формата А4.\n", {{E::Windows1252, E::Windows1251}}},
+        {"Газонокосилка бензиновая, ширина скоса 46 см\n", {{E::Koi8R, E::Windows1251}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -444,6 +445,25 @@ TEST(RepairLongText, GarbledLinesAmidCorrectOnesAreRepairedWholeAndNoMore)
     }
     const std::string untouched = correct + "УДОБНАЯ СУМКА ВМЕЩАЕТ ДОКУМЕНТЫ ФОРМАТА А4.\nхз, спроси у Вадима, он шарит в этом\n" + correct;
     EXPECT_FALSE(RepairText(untouched).changed());
+
+    // Between garbled lines, a correct line keeps its first word, and one
+    // that the chain of the lines around would make no Russian of is kept whole.
+    const struct {
+        const char* before;
+        const char* line;
+        const char* after;
+        Chain chain;
+    } amid[] = {
+        {"КАТЕГОРИЧЕСКИ ЗАПРЕЩАЕТСЯ КУПАТЬСЯ ВБЛИЗИ ПРИЧАЛА\n", "Я В ШОКЕ ОТ ЭТОГО СЕРИАЛА, ДОСМОТРЕЛ ЗА ДВА ДНЯ\n",
+         "ТОВАР НАДЛЕЖАЩЕГО КАЧЕСТВА ОБМЕНУ НЕ ПОДЛЕЖИТ\n", {{E::Koi8R, E::Windows1251}}},
+        {"СТОРОНЫ ДОГОВОРИЛИСЬ О НИЖЕСЛЕДУЮЩЕМ:\n", "ИНН 7712345678, КПП 771201001\n",
+         "Режим работы с 9:00 до 18:00, без выходных\n", {{E::Windows1251, E::Iso8859_5}}},
+    };
+    for (const auto& c : amid) {
+        SCOPED_TRACE(c.line);
+        const Result result = RepairText(*Garble(c.before, c.chain) + c.line + *Garble(c.after, c.chain));
+        EXPECT_EQ(result.text, std::string(c.before) + c.line + c.after);
+    }
 }
 
 TEST(RepairLongText, StraightRepairIsTheRepairThroughCodePoints)
