@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The program and glyphmill-recode under the compositors of the two main
+# desktops, GNOME's mutter and KDE's KWin, and under sway, each started
+# headless (weston is tests/wayland/run.sh's). On each: the window's F5 on
+# KOI8-R text read as Windows-1251, and glyphmill-recode --clipboard
+# repairing the clipboard and leaving a picture alone. Where the compositor
+# offers data control (KWin, sway), the tool reads through it, and a
+# clipboard owner of the test's own serves its text late (repaired), exits
+# half-way through it (never a shorter text put back: status 4 with the
+# reason) and trickles it for longer than --timeout (status 4, the owner's
+# text left on the clipboard). A compositor that cannot start fails the test.
+#
+# Usage: tests/wayland/compositors.sh PROGRAM TOOL SLOW-OWNER
+# GLYPHMILL_COMPOSITORS="kwin sway" runs those only.
+set -uo pipefail
+
+if [[ -z ${GLYPHMILL_COMPOSITORS_BUS:-} ]]; then
+    # One session bus for the run: the compositors' own services, the
+    # AT-SPI bus and the program all meet on it.
+    exec env GLYPHMILL_COMPOSITORS_BUS=1 dbus-run-session -- bash "$0" "$@"
+fi
+
+here=$(dirname "$(realpath "$0")")
+program=$(realpath "$1")
+tool=$(realpath "$2")
+owner=$(realpath "$3")
+work=$(mktemp -d)
+source "$here/compositors-lib.sh"
+TakeRecodeReturn='Взять, перекодировать, вернуть'
+failed=0
+app=
+cleanup() {
+    [[ -n $app ]] && kill "$app" 2>/dev/null
+    stop_compositor
+    [[ -n ${atspi:-} ]] && kill "$atspi" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+unset DISPLAY
+
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+atspi=$!
+
+fail() {
+    echo "FAIL: $compositor: $*"
+    failed=1
+}
+ok() { echo "ok: $compositor: $* ($SECONDS s)"; }
+
+printf 'Съешь же этих мягких французских булок,\r\nда выпей чаю.\r\n' >"$work/russian.txt"
+iconv -f UTF-8 -t KOI8-R "$work/russian.txt" | iconv -f CP1251 -t UTF-8 >"$work/koi.txt"
+# A text of 1 MiB in lines, for the owner that stops half-way.
+for _ in $(seq 16384); do cat "$work/koi.txt"; done >"$work/big.txt"
+
+clipboard_is() { wl-paste --no-newline 2>/dev/null | cmp -s - "$1"; }
+copy() { wl-copy --type 'text/plain;charset=utf-8' <"$1" 2>>"$work/wl-copy.log" && until_ok 5 clipboard_is "$1"; }
+
+window_f5() {
+    copy "$work/koi.txt" || { fail "wl-copy did not take the clipboard: $(cat "$work/wl-copy.log")"; return; }
+    env -u QT_QPA_PLATFORM XDG_SESSION_TYPE=wayland QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+        "$program" >"$work/program.log" 2>&1 &
+    app=$!
+    shown() { /usr/bin/python3 "$here/../e2e/atspi-tree.py" "$app" 2>/dev/null | grep -q '^frame'; }
+    if ! until_ok 30 shown; then
+        fail "the window never showed: $(cat "$work/program.log")"
+    else
+        # The window takes the keyboard a moment after it shows: a key that
+        # came too early left the clipboard as it was, and is pressed again.
+        for _ in 1 2 3 4 5; do
+            press F5
+            until_ok 3 clipboard_is "$work/russian.txt" && break
+            clipboard_is "$work/koi.txt" || break
+        done
+        if clipboard_is "$work/russian.txt"; then
+            ok "F5 on KOI8-R text with CR LF breaks"
+        else
+            fail "clipboard after F5: $(wl-paste --no-newline 2>&1 | head -c 200)"
+        fi
+    fi
+    kill "$app" 2>/dev/null
+    wait "$app" 2>/dev/null
+    app=
+}
+
+# run_tool ARGS...: the tool's status in $status, its words in $said.
+run_tool() {
+    timeout 90 "$tool" --clipboard --no-notify "$@" >"$work/tool.log" 2>&1
+    status=$?
+    said=$(cat "$work/tool.log")
+}
+
+tool_cases() {
+    copy "$work/koi.txt" || { fail "wl-copy did not take the clipboard"; return; }
+    run_tool
+    if ((status == 0)) && until_ok 5 clipboard_is "$work/russian.txt"; then
+        ok "glyphmill-recode --clipboard repairs the text"
+    else
+        fail "glyphmill-recode --clipboard: status $status, $said; clipboard $(wl-paste --no-newline 2>&1 | head -c 200)"
+    fi
+
+    printf '\x89PNG\r\n\x1a\n' | wl-copy --type image/png 2>>"$work/wl-copy.log"
+    until_ok 5 bash -c 'wl-paste --list-types 2>/dev/null | grep -qx image/png'
+    run_tool
+    if ((status == 3)) && [[ $said == 'glyphmill-recode: clipboard: holds no text; left as it is' ]] &&
+        [[ $(wl-paste --list-types 2>/dev/null) == image/png ]]; then
+        ok "glyphmill-recode --clipboard leaves a picture alone"
+    else
+        fail "glyphmill-recode on a picture: status $status, $said; clipboard offers $(wl-paste --list-types 2>&1)"
+    fi
+}
+
+# start_owner MODE...: the test's owner holds the clipboard.
+start_owner() {
+    "$owner" "$@" >"$work/owner.out" 2>&1 &
+    owner_pid=$!
+    until_ok 5 grep -q owned "$work/owner.out"
+}
+stop_owner() { kill "$owner_pid" 2>/dev/null; wait "$owner_pid" 2>/dev/null; }
+
+owner_cases() {
+    start_owner late 2 "$work/koi.txt" || { fail "the test's owner: $(cat "$work/owner.out")"; return; }
+    run_tool
+    if ((status == 0)) && until_ok 5 clipboard_is "$work/russian.txt"; then
+        ok "glyphmill-recode --clipboard waits for an owner that answers after 2 s"
+    else
+        fail "owner answering after 2 s: status $status, $said"
+    fi
+    stop_owner
+
+    start_owner half "$work/big.txt" || { fail "the test's owner: $(cat "$work/owner.out")"; return; }
+    run_tool
+    timeout 10 wl-paste --no-newline >"$work/after.txt" 2>/dev/null
+    if ((status == 4)) && [[ $said == "glyphmill-recode: clipboard: the clipboard's owner went away during the transfer; left as it is" ]] &&
+        ! grep -q 'Съешь' "$work/after.txt"; then
+        ok "glyphmill-recode --clipboard puts nothing back when the owner exits half-way"
+    else
+        fail "owner exiting half-way: status $status, $said; clipboard $(head -c 200 "$work/after.txt")"
+    fi
+    stop_owner
+
+    start_owner trickle "$work/koi.txt" || { fail "the test's owner: $(cat "$work/owner.out")"; return; }
+    local started=$SECONDS
+    run_tool --timeout 3
+    local took=$((SECONDS - started))
+    if ((status == 4 && took <= 6)) && [[ $said == "glyphmill-recode: clipboard: the clipboard's owner took too long to send the text; left as it is" ]] &&
+        [[ $(wl-paste --list-types 2>/dev/null) == 'text/plain;charset=utf-8' ]]; then
+        ok "glyphmill-recode --clipboard --timeout 3 gives up on an owner that never ends, in ${took} s"
+    else
+        fail "owner slower than --timeout 3: status $status after ${took} s, $said"
+    fi
+    stop_owner
+}
+
+for compositor in ${GLYPHMILL_COMPOSITORS:-mutter kwin sway}; do
+    if ! "start_$compositor"; then
+        fail "$why"
+        stop_compositor
+        continue
+    fi
+    window_f5
+    tool_cases
+    case $compositor in
+    kwin | sway) owner_cases ;;
+    esac
+    stop_compositor
+done
+exit "$failed"
