@@ -393,17 +393,22 @@ ClipboardText ReadWlPaste(Selection from, const Reading::ReadOptions& options)
         // Without data control nothing tells a client that the owner went
         // away during the transfer: wl-paste reads to the end of the pipe,
         // and an owner that died half-way closes it as one that finished
-        // does. What can be seen is the clipboard after the transfer: an
-        // owner that died or gave the clipboard up is gone from it (the
-        // compositor clears the selection), and another owner in its place
-        // most often offers other forms. A new owner offering the same
-        // forms, or an owner that closed its pipe early and stays, cannot
-        // be told from one that sent its whole text.
+        // does. What can be seen is the clipboard after the transfer. An
+        // owner that died or gave the clipboard up is gone from it, or
+        // another owner in its place offers other forms; or, as weston
+        // does, the compositor offers in its place the copy it made of the
+        // whole text when the owner took the clipboard, in the same form:
+        // so the text is read once more and must come the same. A new
+        // owner offering the same text, an owner that closed its pipe early
+        // and stays, or GNOME's mutter, whose copy of an owner that died is
+        // as short as what it passed on, cannot be told from an owner that
+        // sent its whole text.
         const Paste after = RunWlPaste(with({"--list-types"}), left);
-        if (after.failure != Reading::ReadFailure::None || after.status != types.status || after.out != types.out) {
-            detail = "the clipboard changed during the transfer";
+        const bool same = after.failure == Reading::ReadFailure::None && after.status == types.status
+                          && after.out == types.out;
+        const Paste again = same ? RunWlPaste(with({"--no-newline", "--type", form}), left) : Paste();
+        if (!same || again.failure != Reading::ReadFailure::None || again.status != 0 || again.out != text.out)
             return Reading::ReadFailure::OwnerGone;
-        }
         bytes = std::move(text.out);
         return Reading::ReadFailure::None;
     };

@@ -116,3 +116,39 @@ start_sway() {
     # sent before it is set up is lost: wtype waits a moment first.
     press() { wtype -s 300 -k "$1" -s 100; }
 }
+
+# weston, as tests/wayland/run.sh starts it: Debian 12's headless backend
+# has no seat, so it runs with its X11 backend on a virtual X server of its
+# own, whose keyboard is its seat's; keys go to its window with xdotool.
+start_weston() {
+    local n
+    xdisplay=
+    for n in $(seq 380 419); do
+        if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then xdisplay=:$n; break; fi
+    done
+    [[ -n $xdisplay ]] || { why="no free X display from :380 to :419 for weston"; return 1; }
+    setsid Xvfb "$xdisplay" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    started+=($!)
+    if ! until_ok 10 env DISPLAY="$xdisplay" xdpyinfo >/dev/null 2>&1; then
+        why="Xvfb $xdisplay did not start for weston"
+        return 1
+    fi
+    new_runtime weston
+    export WAYLAND_DISPLAY=gm-dc-weston
+    DISPLAY=$xdisplay setsid weston --backend=x11-backend.so --use-pixman --width=1024 --height=768 \
+        --socket="$WAYLAND_DISPLAY" --idle-time=0 --no-config >"$work/weston.log" 2>&1 &
+    started+=($!)
+    if ! until_ok 10 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"; then
+        why="weston did not start: $(tail -n 5 "$work/weston.log")"
+        return 1
+    fi
+    local window
+    window=$(DISPLAY=$xdisplay timeout 10 xdotool search --sync --class '^Weston Compositor$' | head -n 1)
+    # Weston's window is focused before any client: a later change of X
+    # focus makes weston take the keyboard from the focused client.
+    if [[ -z $window ]] || ! DISPLAY=$xdisplay xdotool windowfocus --sync "$window"; then
+        why="weston's window on $xdisplay cannot be focused"
+        return 1
+    fi
+    press() { DISPLAY=$xdisplay xdotool key "$1"; }
+}

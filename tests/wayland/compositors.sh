@@ -4,21 +4,27 @@
 # desktops, GNOME's mutter and KDE's KWin, and under sway, each started
 # headless (weston is tests/wayland/run.sh's). On each: the window's F5 on
 # KOI8-R text read as Windows-1251, and glyphmill-recode --clipboard
-# repairing the clipboard and leaving a picture alone. Where the compositor
-# offers data control (KWin, sway), the tool reads through it, and a
-# clipboard owner of the test's own serves its text late (repaired), exits
-# half-way through it (never a shorter text put back: status 4 with the
-# reason) and trickles it for longer than --timeout (status 4, the owner's
-# text left on the clipboard). A compositor that cannot start fails the test.
+# repairing the clipboard and leaving a picture alone; then a clipboard
+# owner of the test's own serves its text late (repaired), exits half-way
+# through it (never a shorter text put back: status 4 with the reason) and
+# trickles it for longer than --timeout (status 4, the owner's text left on
+# the clipboard). The tool reads through data control on KWin and sway,
+# and through wl-paste on mutter, which offers none. A compositor that
+# cannot start fails the test.
 #
 # Usage: tests/wayland/compositors.sh PROGRAM TOOL SLOW-OWNER
 # GLYPHMILL_COMPOSITORS="kwin sway" runs those only.
 set -uo pipefail
 
 if [[ -z ${GLYPHMILL_COMPOSITORS_BUS:-} ]]; then
-    # One session bus for the run: the compositors' own services, the
-    # AT-SPI bus and the program all meet on it.
-    exec env GLYPHMILL_COMPOSITORS_BUS=1 dbus-run-session -- bash "$0" "$@"
+    # One session bus for each compositor: its own services, the AT-SPI bus
+    # and the program all meet on it.
+    failed=0
+    for compositor in ${GLYPHMILL_COMPOSITORS:-mutter kwin sway weston}; do
+        GLYPHMILL_COMPOSITORS_BUS=1 GLYPHMILL_COMPOSITORS=$compositor \
+            dbus-run-session -- bash "$0" "$@" 2> >(grep -v 'Failed to set fd limit' >&2) || failed=1
+    done
+    exit "$failed"
 fi
 
 here=$(dirname "$(realpath "$0")")
@@ -46,7 +52,7 @@ fail() {
     echo "FAIL: $compositor: $*"
     failed=1
 }
-ok() { echo "ok: $compositor: $* ($SECONDS s)"; }
+ok() { echo "ok: $compositor: $*"; }
 
 printf 'Съешь же этих мягких французских булок,\r\nда выпей чаю.\r\n' >"$work/russian.txt"
 iconv -f UTF-8 -t KOI8-R "$work/russian.txt" | iconv -f CP1251 -t UTF-8 >"$work/koi.txt"
@@ -110,9 +116,14 @@ tool_cases() {
     fi
 }
 
-# start_owner MODE...: the test's owner holds the clipboard.
+# start_owner MODE...: the test's owner holds the clipboard. mutter and
+# weston read every new selection themselves as it is set, to keep it once
+# its owner is gone: the owner gives them the whole text, and its modes to
+# the tool.
 start_owner() {
-    "$owner" "$@" >"$work/owner.out" 2>&1 &
+    local first=0
+    [[ $compositor == mutter || $compositor == weston ]] && first=1
+    "$owner" -n "$first" "$@" >"$work/owner.out" 2>&1 &
     owner_pid=$!
     until_ok 5 grep -q owned "$work/owner.out"
 }
@@ -128,16 +139,26 @@ owner_cases() {
     fi
     stop_owner
 
-    start_owner half "$work/big.txt" || { fail "the test's owner: $(cat "$work/owner.out")"; return; }
-    run_tool
-    timeout 10 wl-paste --no-newline >"$work/after.txt" 2>/dev/null
-    if ((status == 4)) && [[ $said == "glyphmill-recode: clipboard: the clipboard's owner went away during the transfer; left as it is" ]] &&
-        ! grep -q 'Съешь' "$work/after.txt"; then
-        ok "glyphmill-recode --clipboard puts nothing back when the owner exits half-way"
+    # mutter keeps what it passed on of an owner that died, in the same
+    # form, and offers it as the clipboard: no client without data control
+    # can tell it from the whole text.
+    if [[ $compositor == mutter ]]; then
+        echo "note: mutter: an owner that exits half-way is not tried: without data control it cannot be told"
     else
-        fail "owner exiting half-way: status $status, $said; clipboard $(head -c 200 "$work/after.txt")"
+        start_owner half "$work/big.txt" || { fail "the test's owner: $(cat "$work/owner.out")"; return; }
+        run_tool
+        # With its owner gone the clipboard is empty; KWin then tells wl-paste
+        # nothing at all, and wl-paste waits on.
+        timeout 3 wl-paste --no-newline >"$work/after.txt" 2>/dev/null
+        if ((status == 4)) && [[ $said == "glyphmill-recode: clipboard: the clipboard's owner went away during the transfer; left as it is" ]] &&
+            ! grep -q 'Съешь' "$work/after.txt"; then
+            ok "glyphmill-recode --clipboard puts nothing back when the owner exits half-way"
+        else
+            fail "owner exiting half-way: status $status, $said; clipboard $(head -c 200 "$work/after.txt")"
+        fi
+        stop_owner
+
     fi
-    stop_owner
 
     start_owner trickle "$work/koi.txt" || { fail "the test's owner: $(cat "$work/owner.out")"; return; }
     local started=$SECONDS
@@ -152,7 +173,7 @@ owner_cases() {
     stop_owner
 }
 
-for compositor in ${GLYPHMILL_COMPOSITORS:-mutter kwin sway}; do
+for compositor in ${GLYPHMILL_COMPOSITORS:-mutter kwin sway weston}; do
     if ! "start_$compositor"; then
         fail "$why"
         stop_compositor
@@ -160,9 +181,7 @@ for compositor in ${GLYPHMILL_COMPOSITORS:-mutter kwin sway}; do
     fi
     window_f5
     tool_cases
-    case $compositor in
-    kwin | sway) owner_cases ;;
-    esac
+    owner_cases
     stop_compositor
 done
 exit "$failed"
