@@ -49,12 +49,12 @@ ClipboardText ReadClipboard(Selection from = Selection::Clipboard, std::chrono::
 // The bytes that a server of this tool offers on a private target of the
 // clipboard beside its text, where the clipboard is still one of ours: so a
 // later run learns what an earlier one left, with nothing written to disk.
-// X11 only (wl-copy offers one type); nothing elsewhere.
+// X11 only (the Wayland servers offer the text alone); nothing elsewhere.
 std::optional<std::string> ReadOwnTarget(const std::string& target);
 
 // Called once by the process that serves the text, as soon as the clipboard
 // is its own: the private targets to offer beside the text, each name with
-// its bytes. Under Wayland it is called after wl-copy took the clipboard,
+// its bytes. Under Wayland it is called once the clipboard is taken,
 // and what it returns is not offered.
 // Whether the clipboard's server offers private targets: on X11, not
 // under Wayland.

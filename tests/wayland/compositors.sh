@@ -2,15 +2,16 @@
 # SPDX-License-Identifier: MIT
 # The program and glyphmill-recode under the compositors of the two main
 # desktops, GNOME's mutter and KDE's KWin, and under sway, each started
-# headless (weston is tests/wayland/run.sh's). On each: the window's F5 on
+# headless, and under weston. On each: the window's F5 on
 # KOI8-R text read as Windows-1251, and glyphmill-recode --clipboard
 # repairing the clipboard and leaving a picture alone; then a clipboard
 # owner of the test's own serves its text late (repaired), exits half-way
 # through it (never a shorter text put back: status 4 with the reason) and
 # trickles it for longer than --timeout (status 4, the owner's text left on
-# the clipboard). The tool reads through data control on KWin and sway,
-# and through wl-paste on mutter, which offers none. A compositor that
-# cannot start fails the test.
+# the clipboard). The tool reads and serves through data control on KWin
+# and sway, where its server also gives its text to one reader while
+# another takes nothing, and through wl-paste and wl-copy on mutter and
+# weston, which offer none. A compositor that cannot start fails the test.
 #
 # Usage: tests/wayland/compositors.sh PROGRAM TOOL SLOW-OWNER
 # GLYPHMILL_COMPOSITORS="kwin sway" runs those only.
@@ -173,6 +174,25 @@ owner_cases() {
     stop_owner
 }
 
+# The tool's own server of the repaired text, where it serves it through
+# data control: a reader that takes nothing holds no other reader up.
+server_cases() {
+    copy "$work/big.txt" || { fail "wl-copy did not take the clipboard"; return; }
+    run_tool
+    ((status == 0)) || { fail "glyphmill-recode --clipboard on 1 MiB: status $status, $said"; return; }
+    wl-paste --no-newline | sleep 20 &
+    local stalled=$!
+    sleep 0.5
+    iconv -f UTF-8 -t CP1251 "$work/big.txt" | iconv -f KOI8-R -t UTF-8 >"$work/big-russian.txt"
+    if timeout 5 wl-paste --no-newline >"$work/served.txt" && cmp -s "$work/served.txt" "$work/big-russian.txt"; then
+        ok "the tool's server gives 1 MiB to a reader while another takes nothing"
+    else
+        fail "the tool's server beside a stalled reader gave $(wc -c <"$work/served.txt") bytes"
+    fi
+    kill "$stalled" 2>/dev/null
+    wait "$stalled" 2>/dev/null
+}
+
 for compositor in ${GLYPHMILL_COMPOSITORS:-mutter kwin sway weston}; do
     if ! "start_$compositor"; then
         fail "$why"
@@ -182,6 +202,9 @@ for compositor in ${GLYPHMILL_COMPOSITORS:-mutter kwin sway weston}; do
     window_f5
     tool_cases
     owner_cases
+    case $compositor in
+    kwin | sway) server_cases ;;
+    esac
     stop_compositor
 done
 exit "$failed"
