@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <map>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,11 @@ struct Case {
     std::string format;
     std::vector<std::string> asked; // the forms read, in order
 };
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ReadBestTextFormTest : public ::testing::TestWithParam<Case> {};
 
