@@ -117,6 +117,30 @@ tool_cases() {
     fi
 }
 
+# --selection primary, where the compositor carries the primary selection:
+# the selected text repaired onto the clipboard.
+# KWin 5.27 offers it (data control version 2 and the primary-selection
+# protocol), but wl-copy says it does not, and so cannot set it there.
+primary_case() {
+    if ! wl-copy --primary --type 'text/plain;charset=utf-8' <"$work/koi.txt" 2>"$work/wl-copy-primary.log"; then
+        if grep -q 'support primary selection' "$work/wl-copy-primary.log"; then
+            echo "note: $compositor: --selection primary is not tried: wl-copy cannot set the primary selection here"
+        else
+            fail "wl-copy --primary: $(cat "$work/wl-copy-primary.log")"
+        fi
+        return
+    fi
+    until_ok 5 bash -c "wl-paste --primary --no-newline 2>/dev/null | cmp -s - '$work/koi.txt'" ||
+        { fail "wl-copy --primary did not take the primary selection"; return; }
+    "$tool" --selection primary --no-notify >"$work/tool.log" 2>&1
+    status=$?
+    if ((status == 0)) && until_ok 5 clipboard_is "$work/russian.txt"; then
+        ok "glyphmill-recode --selection primary repairs the selected text onto the clipboard"
+    else
+        fail "glyphmill-recode --selection primary: status $status, $(cat "$work/tool.log")"
+    fi
+}
+
 # start_owner MODE...: the test's owner holds the clipboard. mutter and
 # weston read every new selection themselves as it is set, to keep it once
 # its owner is gone: the owner gives them the whole text, and its modes to
@@ -203,7 +227,10 @@ for compositor in ${GLYPHMILL_COMPOSITORS:-mutter kwin sway weston}; do
     tool_cases
     owner_cases
     case $compositor in
-    kwin | sway) server_cases ;;
+    kwin | sway)
+        server_cases
+        primary_case
+        ;;
     esac
     stop_compositor
 done
