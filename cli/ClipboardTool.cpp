@@ -17,15 +17,21 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include "boundary/Utf8Text.h"
 #include "cli/Recode.h"
+#include "clipboard/PipeRead.h"
+#include "clipboard/WaylandDataControl.h"
 #include "clipboard/X11Selection.h"
 #include "cli/Texts.h"
 #include "ui/Texts.h"
@@ -33,62 +39,15 @@
 namespace Glyphmill::Cli {
 namespace {
 
-// The text forms of the Wayland clipboard, preferred first; STRING is
-// Latin-1, the others UTF-8.
-constexpr std::array<const char*, 5> WaylandTextTypes = {
-    "text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "TEXT", "STRING",
-};
-
-// How long a wl-clipboard program may take before the transfer counts as failed.
-constexpr int WaylandTimeoutMs = 15000;
-// How long the background X11 server may take to own the clipboard.
+// How long a background server may take to own the clipboard.
 constexpr int ServerReadyMs = 15000;
+// How long wl-copy may take to set the clipboard.
+constexpr int WaylandSetMs = 15000;
 
 bool OnWayland()
 {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return wayland != nullptr && *wayland != '\0';
-}
-
-// Runs program with args, feeding input to its standard input; the output
-// is collected unless it may outlive the call (wl-copy forks a server that
-// keeps standard output open).
-struct Run {
-    bool started = false;
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run RunProgram(const QString& program, const QStringList& args, const QByteArray* input, bool collectOutput)
-{
-    Run run;
-    QProcess process;
-    if (!collectOutput) {
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-    }
-    if (input == nullptr)
-        process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program, args);
-    if (!process.waitForStarted(WaylandTimeoutMs))
-        return run;
-    run.started = true;
-    if (input != nullptr) {
-        process.write(*input);
-        process.closeWriteChannel();
-    }
-    if (!process.waitForFinished(WaylandTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    if (collectOutput) {
-        run.out = process.readAllStandardOutput();
-        run.err = process.readAllStandardError();
-    }
-    return run;
 }
 
 // Why the compositor that WAYLAND_DISPLAY names cannot be reached, empty
@@ -122,76 +81,6 @@ std::string MissingWlClipboard()
     return "the Wayland clipboard needs wl-paste and wl-copy (package wl-clipboard)";
 }
 
-ClipboardText ReadWayland(Selection from)
-{
-    NeedCoreApplication();
-    ClipboardText clip;
-    if (std::string unreachable = UnreachableCompositor(); !unreachable.empty()) {
-        clip.status = ClipboardText::Status::Failed;
-        clip.error = std::move(unreachable);
-        return clip;
-    }
-    const QStringList selection = from == Selection::Primary ? QStringList{QStringLiteral("--primary")} : QStringList();
-    const Run types = RunProgram(QStringLiteral("wl-paste"), selection + QStringList{QStringLiteral("--list-types")},
-                                 nullptr, true);
-    if (!types.started) {
-        clip.status = ClipboardText::Status::Failed;
-        clip.error = MissingWlClipboard();
-        return clip;
-    }
-    // wl-paste says so ("The compositor does not seem to support primary
-    // selection") where the compositor offers no primary selection
-    // (neither zwp_primary_selection_device_manager_v1 nor wlr data control
-    // with it): there is no selected text to take, which is not an empty one.
-    if (from == Selection::Primary && types.exitCode != 0 && types.err.contains("support primary selection")) {
-        clip.status = ClipboardText::Status::Failed;
-        clip.error = "this Wayland compositor offers no primary selection";
-        clip.notice = Texts::NoPrimarySelection;
-        return clip;
-    }
-    // wl-paste fails on an empty clipboard ("Nothing is copied").
-    const QStringList offered = types.exitCode == 0
-            ? QString::fromUtf8(types.out).split(u'\n', Qt::SkipEmptyParts)
-            : QStringList();
-    const char* chosen = nullptr;
-    for (const char* type : WaylandTextTypes) {
-        if (offered.contains(QLatin1String(type))) {
-            chosen = type;
-            break;
-        }
-    }
-    if (chosen == nullptr)
-        return clip;
-
-    const Run text = RunProgram(QStringLiteral("wl-paste"),
-                                selection + QStringList{QStringLiteral("--no-newline"), QStringLiteral("--type"),
-                                                        QLatin1String(chosen)},
-                                nullptr, true);
-    if (text.exitCode != 0) {
-        clip.status = ClipboardText::Status::Failed;
-        clip.error = "wl-paste could not read the text: " + text.err.trimmed().toStdString();
-        return clip;
-    }
-    clip.status = ClipboardText::Status::Text;
-    clip.utf8 = std::strcmp(chosen, "STRING") == 0 ? QString::fromLatin1(text.out).toUtf8().toStdString()
-                                                  : text.out.toStdString();
-    return clip;
-}
-
-std::string SetWayland(const std::string& utf8)
-{
-    NeedCoreApplication();
-    const QByteArray input(utf8.data(), qsizetype(utf8.size()));
-    const Run copy = RunProgram(QStringLiteral("wl-copy"),
-                                {QStringLiteral("--type"), QStringLiteral("text/plain;charset=utf-8")}, &input,
-                                false);
-    if (!copy.started)
-        return MissingWlClipboard();
-    if (copy.exitCode != 0)
-        return "wl-copy could not set the clipboard";
-    return {};
-}
-
 // Why a read failed, in English for standard error and in Russian, as the
 // window says it, for a notification.
 struct FailureTexts {
@@ -212,11 +101,11 @@ constexpr std::array<FailureTexts, 9> ReadFailures = {{
     {X11::ReadFailure::None, "the clipboard could not be read", ""},
 }};
 
-ClipboardText ReadX11(Selection from)
+// A reader's result as the tool tells it; what the reader knows more of a
+// failure follows its reason.
+ClipboardText FromRead(const X11::ReadResult& read)
 {
     ClipboardText clip;
-    const X11::ReadResult read =
-        X11::ReadSelectionText(std::string(), from == Selection::Primary ? "PRIMARY" : "CLIPBOARD");
     switch (read.status) {
     case X11::ReadStatus::Text:
         clip.status = ClipboardText::Status::Text;
@@ -232,9 +121,16 @@ ClipboardText ReadX11(Selection from)
                 clip.notice = texts.russian;
             }
         }
+        if (!read.detail.empty())
+            clip.error += ": " + read.detail;
         break;
     }
     return clip;
+}
+
+ClipboardText ReadX11(Selection from)
+{
+    return FromRead(X11::ReadSelectionText(std::string(), from == Selection::Primary ? "PRIMARY" : "CLIPBOARD"));
 }
 
 // The text served, offered as Utf8MimeData offers it, and the tool's private
@@ -312,12 +208,12 @@ int ServeX11(const QByteArray& utf8, int ready, const WhenServed& whenServed)
     return app.exec();
 }
 
-std::string SetX11(const std::string& utf8, bool foreground, const WhenServed& whenServed)
+// Starts a server of the clipboard in a process of its own, which calls
+// serve with the descriptor it answers on ('1' once the clipboard is its
+// own) and ends with what serve returns. Empty once the server has taken
+// the clipboard; else why not, or refused where it said no.
+std::string StartServer(const std::function<int(int ready)>& serve, const char* refused)
 {
-    const QByteArray text(utf8.data(), qsizetype(utf8.size()));
-    if (foreground)
-        return ServeX11(text, -1, whenServed) == 0 ? std::string() : "cannot take the X11 clipboard";
-
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0)
         return std::strerror(errno);
@@ -338,7 +234,7 @@ std::string SetX11(const std::string& utf8, bool foreground, const WhenServed& w
             if (null > STDERR_FILENO)
                 ::close(null);
         }
-        std::exit(ServeX11(text, ready[1], whenServed));
+        std::exit(serve(ready[1]));
     }
     ::close(ready[1]);
     pollfd wait{ready[0], POLLIN, 0};
@@ -346,8 +242,273 @@ std::string SetX11(const std::string& utf8, bool foreground, const WhenServed& w
     const bool answered = ::poll(&wait, 1, ServerReadyMs) == 1 && ::read(ready[0], &answer, 1) == 1;
     ::close(ready[0]);
     if (!answered || answer != '1')
-        return "cannot take the X11 clipboard";
+        return refused;
     return {};
+}
+
+std::string SetX11(const std::string& utf8, bool foreground, const WhenServed& whenServed)
+{
+    const QByteArray text(utf8.data(), qsizetype(utf8.size()));
+    if (foreground)
+        return ServeX11(text, -1, whenServed) == 0 ? std::string() : "cannot take the X11 clipboard";
+    return StartServer([&](int ready) { return ServeX11(text, ready, whenServed); }, "cannot take the X11 clipboard");
+}
+
+namespace Reading = Glyphmill::Selection;
+namespace DataControl = Glyphmill::Selection::DataControl;
+
+DataControl::Which DataControlSelection(Selection from)
+{
+    return from == Selection::Primary ? DataControl::Which::Primary : DataControl::Which::Clipboard;
+}
+
+// A run of wl-paste: its standard output read as it comes, with the limits
+// of a read, and its standard error kept for its reason.
+struct Paste {
+    bool started = false;
+    Reading::ReadFailure failure = Reading::ReadFailure::None;
+    int status = -1; // the exit status; -1 where it did not exit
+    std::string out;
+    std::string err;
+};
+
+Paste RunWlPaste(std::vector<std::string> args, const Reading::ReadOptions& options)
+{
+    Paste paste;
+    int out[2];
+    int err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return paste;
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return paste;
+    }
+    args.insert(args.begin(), "wl-paste");
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    pid_t pid = -1;
+    paste.started = ::posix_spawnp(&pid, "wl-paste", &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    ::fcntl(err[0], F_SETFL, ::fcntl(err[0], F_GETFL) | O_NONBLOCK);
+    const auto drain = [&paste, fd = err[0]] {
+        char piece[4096];
+        ssize_t n = 0;
+        while ((n = ::read(fd, piece, sizeof piece)) > 0)
+            paste.err.append(piece, std::size_t(n));
+        return Reading::ReadFailure::None;
+    };
+    if (paste.started) {
+        paste.failure = Reading::ReadPipe(out[0], paste.out, options, {err[0], drain});
+        if (paste.failure != Reading::ReadFailure::None)
+            ::kill(pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        paste.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        drain();
+    }
+    ::close(out[0]);
+    ::close(err[0]);
+    return paste;
+}
+
+// What wl-paste said of its failure, or how it ended where it said nothing.
+std::string WlPasteReason(const Paste& paste)
+{
+    std::string said = paste.err;
+    while (!said.empty() && (said.back() == '\n' || said.back() == ' '))
+        said.pop_back();
+    if (!said.empty())
+        return "wl-paste: " + said;
+    return paste.status >= 0 ? "wl-paste ended with status " + std::to_string(paste.status)
+                             : std::string("wl-paste was ended by a signal");
+}
+
+// The clipboard read with wl-paste, where the compositor offers no data
+// control (GNOME's mutter, weston): wl-paste is judged by its silence, as
+// a reader of our own is, and its own words are its reason.
+ClipboardText ReadWlPaste(Selection from, const Reading::ReadOptions& options)
+{
+    const std::vector<std::string> selection =
+        from == Selection::Primary ? std::vector<std::string>{"--primary"} : std::vector<std::string>();
+    auto with = [&selection](std::vector<std::string> args) {
+        args.insert(args.begin(), selection.begin(), selection.end());
+        return args;
+    };
+    const Paste types = RunWlPaste(with({"--list-types"}), options);
+    ClipboardText clip;
+    if (!types.started) {
+        clip.status = ClipboardText::Status::Failed;
+        clip.error = MissingWlClipboard();
+        return clip;
+    }
+    if (types.failure != Reading::ReadFailure::None) {
+        Reading::ReadResult failed;
+        failed.status = Reading::ReadStatus::Failed;
+        failed.failure = types.failure;
+        return FromRead(failed);
+    }
+    // wl-paste says so ("The compositor does not seem to support primary
+    // selection") where the compositor offers no primary selection
+    // (neither zwp_primary_selection_device_manager_v1 nor wlr data control
+    // with it): there is no selected text to take, which is not an empty one.
+    if (from == Selection::Primary && types.status != 0 && types.err.find("support primary selection") != std::string::npos) {
+        clip.status = ClipboardText::Status::Failed;
+        clip.error = "this Wayland compositor offers no primary selection";
+        clip.notice = Texts::NoPrimarySelection;
+        return clip;
+    }
+    // wl-paste fails on an empty clipboard ("Nothing is copied").
+    std::vector<std::string> offered;
+    if (types.status == 0) {
+        std::size_t start = 0;
+        for (std::size_t end; (end = types.out.find('\n', start)) != std::string::npos; start = end + 1)
+            if (end > start)
+                offered.push_back(types.out.substr(start, end - start));
+        if (start < types.out.size())
+            offered.push_back(types.out.substr(start));
+    }
+    const auto readForm = [&](const std::string& form, const Reading::ReadOptions& left, std::string& bytes,
+                              std::string& detail) {
+        Paste text = RunWlPaste(with({"--no-newline", "--type", form}), left);
+        if (text.failure != Reading::ReadFailure::None) {
+            if (!text.err.empty())
+                detail = WlPasteReason(text);
+            return text.failure;
+        }
+        if (text.status != 0) {
+            detail = WlPasteReason(text);
+            return Reading::ReadFailure::Refused;
+        }
+        // Without data control nothing tells a client that the owner went
+        // away during the transfer: wl-paste reads to the end of the pipe,
+        // and an owner that died half-way closes it as one that finished
+        // does. What can be seen is the clipboard after the transfer. An
+        // owner that died or gave the clipboard up is gone from it, or
+        // another owner in its place offers other forms; or, as weston
+        // does, the compositor offers in its place the copy it made of the
+        // whole text when the owner took the clipboard, in the same form:
+        // so the text is read once more and must come the same. A new
+        // owner offering the same text, an owner that closed its pipe early
+        // and stays, or GNOME's mutter, whose copy of an owner that died is
+        // as short as what it passed on, cannot be told from an owner that
+        // sent its whole text.
+        const Paste after = RunWlPaste(with({"--list-types"}), left);
+        const bool same = after.failure == Reading::ReadFailure::None && after.status == types.status
+                          && after.out == types.out;
+        const Paste again = same ? RunWlPaste(with({"--no-newline", "--type", form}), left) : Paste();
+        if (!same || again.failure != Reading::ReadFailure::None || again.status != 0 || again.out != text.out)
+            return Reading::ReadFailure::OwnerGone;
+        bytes = std::move(text.out);
+        return Reading::ReadFailure::None;
+    };
+    return FromRead(Reading::ReadBestTextForm(offered, options, readForm));
+}
+
+ClipboardText ReadWayland(Selection from, std::chrono::milliseconds whole)
+{
+    if (std::string unreachable = UnreachableCompositor(); !unreachable.empty()) {
+        ClipboardText clip;
+        clip.status = ClipboardText::Status::Failed;
+        clip.error = std::move(unreachable);
+        return clip;
+    }
+    Reading::ReadOptions options;
+    options.whole = whole;
+    const DataControl::Read read = DataControl::ReadText(DataControlSelection(from), options);
+    return read.offered ? FromRead(read.result) : ReadWlPaste(from, options);
+}
+
+// Puts the text on the clipboard with wl-copy, which forks a server of its
+// own and ends once it has read the text.
+std::string SetWlCopy(const std::string& utf8)
+{
+    int in[2];
+    if (::pipe2(in, O_CLOEXEC) != 0)
+        return std::strerror(errno);
+    char program[] = "wl-copy";
+    char typeOption[] = "--type";
+    char type[] = "text/plain;charset=utf-8";
+    char* argv[] = {program, typeOption, type, nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const bool started = ::posix_spawnp(&pid, program, &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    if (!started) {
+        ::close(in[1]);
+        return MissingWlClipboard();
+    }
+    // A wl-copy that ends before it has read everything must not end this
+    // process with SIGPIPE.
+    struct sigaction ignore {};
+    struct sigaction before {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &before);
+    bool written = true;
+    for (std::size_t done = 0; done < utf8.size();) {
+        const ssize_t n = ::write(in[1], utf8.data() + done, utf8.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            written = false;
+            break;
+        }
+        done += std::size_t(n);
+    }
+    ::close(in[1]);
+    ::sigaction(SIGPIPE, &before, nullptr);
+    int status = 0;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaylandSetMs);
+    pid_t ended = 0;
+    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit)
+        ::usleep(10000);
+    if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return "wl-copy did not set the clipboard in time";
+    }
+    if (!written || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "wl-copy could not set the clipboard";
+    return {};
+}
+
+// Serves the text through data control from a process of its own, which
+// ends once another client takes the clipboard; or, with foreground, from
+// this one. The server runs no Qt and starts no other program.
+std::string SetDataControl(const std::string& utf8, bool foreground)
+{
+    std::string error;
+    if (foreground)
+        return DataControl::ServeText(utf8, DataControl::Which::Clipboard, {}, error) == 0 ? std::string() : error;
+    return StartServer(
+        [&](int ready) {
+            DataControl::Serving serving;
+            serving.readyFd = ready;
+            return DataControl::ServeText(utf8, DataControl::Which::Clipboard, serving, error);
+        },
+        "cannot take the Wayland clipboard");
+}
+
+std::string SetWayland(const std::string& utf8, bool foreground)
+{
+    if (std::string unreachable = UnreachableCompositor(); !unreachable.empty())
+        return unreachable;
+    return DataControl::Offered() ? SetDataControl(utf8, foreground) : SetWlCopy(utf8);
 }
 
 } // namespace
@@ -362,10 +523,10 @@ void NeedCoreApplication()
     static QCoreApplication app(argc, argv);
 }
 
-ClipboardText ReadClipboard(Selection from)
+ClipboardText ReadClipboard(Selection from, std::chrono::milliseconds whole)
 {
     if (OnWayland())
-        return ReadWayland(from);
+        return ReadWayland(from, whole);
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
         ClipboardText clip;
@@ -397,7 +558,7 @@ std::string SetClipboard(const std::string& utf8, bool foreground, const WhenSer
 {
     if (!OnWayland())
         return SetX11(utf8, foreground, whenServed);
-    std::string error = SetWayland(utf8);
+    std::string error = SetWayland(utf8, foreground);
     if (error.empty() && whenServed)
         whenServed();
     return error;

@@ -2,11 +2,15 @@
 // The desktop clipboard's text for glyphmill-recode, with no window. On X11
 // the text is read over a connection of our own and served by a process
 // that stays in the background, as clipboard tools do, until another
-// program takes the clipboard over. Under Wayland a client without a
-// focused surface cannot set the clipboard, so wl-paste and wl-copy (from
-// wl-clipboard) do the transfers, run with a fixed argument list and no shell.
+// program takes the clipboard over. Under Wayland the compositor's data
+// control (where it offers one) reads the clipboard and a process in the
+// background serves the text alike; elsewhere (GNOME's mutter) a client
+// without a focused surface cannot set the clipboard, so wl-paste and
+// wl-copy (from wl-clipboard) do the transfers, run with a fixed argument
+// list and no shell.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -35,17 +39,22 @@ enum class Selection { Clipboard, Primary };
 // of its own.
 void NeedCoreApplication();
 
-ClipboardText ReadClipboard(Selection from = Selection::Clipboard);
+// The longest a read of the clipboard may take in all, by default: the
+// tool runs unattended, from a desktop key.
+constexpr std::chrono::milliseconds DefaultWholeRead{60000};
+
+// Under Wayland the whole read is limited to whole (zero for no limit).
+ClipboardText ReadClipboard(Selection from = Selection::Clipboard, std::chrono::milliseconds whole = DefaultWholeRead);
 
 // The bytes that a server of this tool offers on a private target of the
 // clipboard beside its text, where the clipboard is still one of ours: so a
 // later run learns what an earlier one left, with nothing written to disk.
-// X11 only (wl-copy offers one type); nothing elsewhere.
+// X11 only (the Wayland servers offer the text alone); nothing elsewhere.
 std::optional<std::string> ReadOwnTarget(const std::string& target);
 
 // Called once by the process that serves the text, as soon as the clipboard
 // is its own: the private targets to offer beside the text, each name with
-// its bytes. Under Wayland it is called after wl-copy took the clipboard,
+// its bytes. Under Wayland it is called once the clipboard is taken,
 // and what it returns is not offered.
 // Whether the clipboard's server offers private targets: on X11, not
 // under Wayland.

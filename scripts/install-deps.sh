@@ -8,6 +8,8 @@ packages=(
     # build
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev
+    # glyphmill-recode's Wayland data control: wayland-client and wayland-scanner
+    libwayland-dev
     libgtest-dev libbenchmark-dev
     # the benchmark's baselines: ICU's transliterator; the encoding detectors
     # that the repair engine's accuracy is compared with
@@ -33,6 +35,9 @@ packages=(
     libglib2.0-bin gnome-settings-daemon-common mutter-common gnome-shell-common xfconf libxfce4ui-common
     # the Wayland smoke test: a compositor and another clipboard owner
     weston wl-clipboard
+    # the compositors' test: GNOME's, KDE's and sway, sway's keys, a D-Bus
+    # client that gives mutter's seat a keyboard
+    mutter kwin-wayland sway wtype python3-gi gir1.2-glib-2.0
     # the desktop files: the icon's PNG, their validators, the manual pages; the Debian package
     netpbm desktop-file-utils appstream man-db dpkg-dev
     # the icon's other hicolor sizes, drawn from its SVG

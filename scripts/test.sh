@@ -7,7 +7,10 @@
 # system calls under strace and its ending by SIGTERM and SIGHUP,
 # glyphmill-recode --clipboard there with xclip and its desktop
 # notifications on a private session bus (both also on the sanitizers'
-# build), the desktop-key recipes with GNOME's and Xfce's own tools, one
+# build), the window and glyphmill-recode --clipboard under GNOME's,
+# KDE's and sway's compositors and weston with slow and vanishing clipboard
+# owners (KDE's and sway's, with data control, also on the sanitizers' build),
+# the desktop-key recipes with GNOME's and Xfce's own tools, one
 # run of the clipboard benchmark on 1 MiB (its steps and its
 # results checked, not its figures), and every fuzzer for 30 s.
 # Then it builds the Debian package, installs it on this machine (it stays
@@ -32,6 +35,8 @@ bash tests/cli/clipboard-x11.sh build/default/cli/glyphmill-recode
 bash tests/cli/clipboard-x11.sh build/asan/cli/glyphmill-recode
 bash tests/cli/notify-x11.sh build/default/cli/glyphmill-recode
 bash tests/cli/notify-x11.sh build/asan/cli/glyphmill-recode
+bash tests/wayland/compositors.sh build/default/app/glyphmill build/default/cli/glyphmill-recode build/default/tests/wayland/slow-owner
+GLYPHMILL_COMPOSITORS="kwin sway" bash tests/wayland/compositors.sh build/asan/app/glyphmill build/asan/cli/glyphmill-recode build/asan/tests/wayland/slow-owner
 bash tests/desktop/keys.sh .
 bash bench/clipboard-bench.sh --sizes 1 --runs 1 build/default
 bash fuzz/run.sh

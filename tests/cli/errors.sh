@@ -73,6 +73,9 @@ selection of neither kind|--selection=secondary
 selection with a file|--selection=primary a.txt
 notify without clipboard|--notify
 no-notify without clipboard|--no-notify
+timeout without clipboard|--timeout=3
+timeout of zero seconds|--clipboard --timeout=0
+timeout not a number|--clipboard --timeout=3s
 CASES
 
 # Invalid UTF-8: status 1, the input's name and the offset of the first bad
