@@ -1212,9 +1212,10 @@ bool RussianOnly(const std::u32string& text)
 // ОПАЗДЫВАЮ, gone with the garbled line before, is Я ОПАЗДЫВАЮ; 46 ЯЛ is 46
 // см). A line is garbled whole far more often than one word of it is left,
 // and a short word alone is too little for the model to tell.
-bool GoesWithLine(std::string_view edge, std::string_view rest, std::size_t from, std::size_t to, Scratch& scratch)
+bool GoesWithLine(std::string_view edge, std::string_view rest, bool edgeFirst, std::size_t from, std::size_t to,
+                  Scratch& scratch)
 {
-    constexpr std::size_t MostBytes = 32;
+    constexpr std::size_t MostBytes = 64;
     if (edge.size() > MostBytes || from == to)
         return false;
     std::u32string points, restPoints;
@@ -1231,8 +1232,9 @@ bool GoesWithLine(std::string_view edge, std::string_view rest, std::size_t from
     std::u32string now, then, restThen;
     if (!read(from, points, now) || !read(to, points, then) || !read(to, restPoints, restThen) || now == then)
         return false;
-    if (!RussianOnly(then) || !RussianOnly(restThen) ||
-        std::count_if(restThen.begin(), restThen.end(), IsRussianLetter) < 2)
+    // The rest of the line is the larger part, and reads as Russian.
+    const auto letters = [](const std::u32string& s) { return std::count_if(s.begin(), s.end(), IsRussianLetter); };
+    if (!RussianOnly(then) || !RussianOnly(restThen) || letters(restThen) < 2 || letters(restThen) <= letters(points))
         return false;
     if (!RussianOnly(now))
         return true;
@@ -1240,9 +1242,14 @@ bool GoesWithLine(std::string_view edge, std::string_view rest, std::size_t from
     const auto hasSmall = [](const std::u32string& s) { return std::any_of(s.begin(), s.end(), IsSmallRussianLetter); };
     if (line == Casing::Capitals)
         return !hasSmall(then) && hasSmall(now);
-    if (line == Casing::Small)
-        return CasingOf(then) == Casing::Small && (CasingOf(now) == Casing::Capitals || CasingOf(now) == Casing::Mixed);
-    return false;
+    if (line == Casing::Small && CasingOf(then) == Casing::Small &&
+        (CasingOf(now) == Casing::Capitals || CasingOf(now) == Casing::Mixed))
+        return true;
+    // Else the model reads the line both ways, the rest of it as to makes
+    // it: the edge goes with it where it reads at least as well so.
+    const std::u32string withThen = edgeFirst ? then + restThen : restThen + then;
+    const std::u32string withNow = edgeFirst ? now + restThen : restThen + now;
+    return detail::Score(withThen) >= detail::Score(withNow);
 }
 
 // Whether a word of text starts with Ъ, Ы or Ь, as no Russian word does.
@@ -1315,7 +1322,7 @@ void KeepCorrectLines(std::string_view text, std::vector<Stretch>& stretches, bo
 // rest of the line (see GoesWithLine).
 void SnapToLines(std::string_view text, std::vector<Stretch>& stretches, bool marksMayBeBytes)
 {
-    constexpr std::size_t MostWords = 2;
+    constexpr std::size_t MostWords = 5;
     Scratch scratch;
     scratch.marksMayBeBytes = marksMayBeBytes;
     scratch.spacesAreSpaces = KeepsNoBreakSpaces(text);
@@ -1342,10 +1349,10 @@ void SnapToLines(std::string_view text, std::vector<Stretch>& stretches, bool ma
         const std::size_t before = stretches[j - 1].k, after = stretches[j].k;
         const std::size_t leftFrom = std::max(stretches[j - 1].offset, lineStart), rightTo = std::min(endOf(j), lineEnd);
         const std::string_view left = text.substr(leftFrom, at - leftFrom), right = text.substr(at, rightTo - at);
-        if (leftFrom == lineStart && words(left) <= MostWords && GoesWithLine(left, right, before, after, scratch)) {
+        if (leftFrom == lineStart && words(left) <= MostWords && GoesWithLine(left, right, true, before, after, scratch)) {
             stretches[j].offset = lineStart;
         } else if (rightTo == lineEnd && lineEnd > at && words(right) <= MostWords &&
-                   GoesWithLine(right, left, after, before, scratch)) {
+                   GoesWithLine(right, left, false, after, before, scratch)) {
             stretches[j].offset = lineEnd;
         } else {
             continue;
