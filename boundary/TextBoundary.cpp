@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "boundary/TextBoundary.h"
 
-#include "boundary/Cp1251Table.h"
+#include "conversions/Cp1251Table.h"
 
 #include <algorithm>
 #include <array>
@@ -11,6 +11,24 @@ namespace Glyphmill {
 namespace {
 
 constexpr auto Placeholder = static_cast<unsigned char>(ForeignPlaceholder);
+
+// True when no two bytes share a character: no entry is ASCII, no entry is
+// a surrogate and no entry repeats. The map back to bytes below needs it.
+constexpr bool IsOneToOne(const std::array<char16_t, 128>& upper)
+{
+    for (std::size_t i = 0; i < upper.size(); ++i) {
+        if (upper[i] < 0x80 || (upper[i] >= 0xD800 && upper[i] <= 0xDFFF))
+            return false;
+        for (std::size_t j = i + 1; j < upper.size(); ++j) {
+            if (upper[i] == upper[j])
+                return false;
+        }
+    }
+    return true;
+}
+
+static_assert(IsOneToOne(Cp1251UpperHalf),
+              "every Windows-1251 byte needs a character of its own");
 
 constexpr std::array<char16_t, 256> BuildCharOfByte()
 {
