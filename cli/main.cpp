@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cli/ClipboardTool.h"
+#include "cli/ExitStatus.h"
 #include "cli/Files.h"
 #include "cli/Notify.h"
 #include "cli/Progress.h"
@@ -26,7 +27,6 @@
 #include "boundary/Utf8CharMap.h"
 #include "conversions/Cipher.h"
 #include "cli/Recode.h"
-#include "ui/RecodeModes.h"
 
 namespace {
 
@@ -37,15 +37,6 @@ constexpr const char* Program = "glyphmill-recode";
 // Each candidate holds a whole repaired text: ten of a big text already
 // take ten times its memory, and more than ten tell a reader nothing more.
 constexpr unsigned long MaxCandidates = 10;
-
-// The exit statuses, as --help and the manual page list them.
-enum Exit : int {
-    Success = 0,
-    BadInput = 1,     // an input could not be read or is not UTF-8; nothing written
-    Usage = 2,        // the command line is wrong
-    NoText = 3,       // the clipboard holds no text; left alone
-    WriteFailed = 4,  // the output or the clipboard could not be read or written, or memory ran out
-};
 
 struct Options {
     const ToolMode* mode = &ToolModes[0];
@@ -104,14 +95,10 @@ void PrintHelp()
                 "  -h, --help           display this help and exit\n"
                 "  -V, --version        output version information and exit\n"
                 "\n"
-                "Exit status:\n"
-                "  0  the text was written\n"
-                "  1  an input could not be read or is not UTF-8; nothing was written\n"
-                "  2  the command line is wrong\n"
-                "  3  the clipboard holds no text; it was left alone\n"
-                "  4  the output or the clipboard could not be read or written, or the\n"
-                "     memory ran out\n",
+                "Exit status:\n",
                 MaxCandidates, Texts::UndoSeconds);
+    for (const ExitStatusHelp& exit : ExitStatuses)
+        std::printf("  %d  %s\n", int{exit.status}, exit.help);
 }
 
 int UsageError(const std::string& message)
@@ -211,7 +198,7 @@ int Parse(int argc, char** argv, Options& options)
     for (int i = optind; i < argc; ++i)
         options.inputs.emplace_back(argv[i]);
 
-    const bool automatic = options.mode->recodeMode == AutoRepair;
+    const bool automatic = options.mode->action == ToolAction::AutoRepair;
     if (!automatic && (options.eachLine || options.explain || options.candidates > 0))
         return UsageError("--each-line, --explain and --candidates go with --mode=auto only");
     if (options.clipboard && (!options.inputs.empty() || !options.output.empty() || options.candidates > 0))
@@ -240,7 +227,7 @@ void ComplainLost(const std::string& name, std::size_t lost)
 std::string Treat(const Options& options, const std::string& name, std::string_view utf8, std::size_t& line,
                   std::size_t& lost, Glyphmill::Repair::Chain* chain = nullptr)
 {
-    if (options.mode->recodeMode != AutoRepair)
+    if (options.mode->action != ToolAction::AutoRepair)
         return RecodeText(*options.mode, utf8);
 
     std::string out;
@@ -376,9 +363,9 @@ public:
 private:
     std::size_t linesEnd() const
     {
-        const int mode = options_.mode->recodeMode;
-        if (mode != AutoRepair)
-            return GroupsEnd(lines_, mode == Encrypt || mode == Decrypt ? Str::KeyTableRows : 1);
+        const ToolAction action = options_.mode->action;
+        if (action != ToolAction::AutoRepair)
+            return GroupsEnd(lines_, action == ToolAction::Recode ? 1 : Str::KeyTableRows);
         const std::size_t feed = lines_.rfind('\n');
         return feed == std::string::npos ? 0 : feed + 1;
     }
@@ -480,7 +467,7 @@ std::optional<std::string> RecentOriginal()
 // What the notification says of a text that was treated.
 std::string TreatedNotice(const Options& options, const Glyphmill::Repair::Chain& chain, std::size_t lost)
 {
-    if (options.mode->recodeMode != AutoRepair)
+    if (options.mode->action != ToolAction::AutoRepair)
         return Texts::Fill(Texts::NoticeRecoded, options.mode->name);
     std::string notice = Texts::Fill(Texts::NoticeRepaired, Glyphmill::Repair::DescribeChainRu(chain));
     if (lost > 0)
@@ -619,15 +606,14 @@ int RecodeFiles(const Options& options)
 
     // The code pages map each character on its own: a big text goes through
     // in pieces, straight from the input to the output.
-    const bool codePage = options.mode->recodeMode >= 0;
-    const Glyphmill::Utf8CharMap map(codePage ? Glyphmill::ModeForIndex(options.mode->recodeMode).convert
-                                              : nullptr);
+    const Glyphmill::RecodeModeInfo* recode = options.mode->recode;
+    const Glyphmill::Utf8CharMap map(recode != nullptr ? recode->convert : nullptr);
     // Into a file, which is put in place only once every input was read
     // whole and found to be UTF-8, they are read a piece at a time as well,
     // and so are the other modes that go line by line: transliteration,
     // the cipher and the repair of each line. (The repair of a whole text
     // judges it as a whole: it reads its inputs whole.)
-    const bool byLines = options.mode->recodeMode != AutoRepair || options.eachLine;
+    const bool byLines = options.mode->action != ToolAction::AutoRepair || options.eachLine;
     if (!options.output.empty() && byLines) {
         for (const std::string& path : options.inputs)
             if (const int status = StreamInput(options, map, path, output, progress); status != Success)
@@ -638,7 +624,7 @@ int RecodeFiles(const Options& options)
     // Every input is read and checked before anything is written; a single
     // text repaired whole is checked as the repair reads it, before it
     // writes anything.
-    const bool wholeRepair = options.mode->recodeMode == AutoRepair && !options.eachLine && options.candidates == 0;
+    const bool wholeRepair = options.mode->action == ToolAction::AutoRepair && !options.eachLine && options.candidates == 0;
     const bool checkOnTheWay = wholeRepair && options.inputs.size() == 1;
     std::vector<std::string> texts;
     texts.reserve(options.inputs.size());
