@@ -26,6 +26,7 @@
 #include "boundary/LineBreaks.h"
 #include "boundary/Utf8CharMap.h"
 #include "conversions/Cipher.h"
+#include "conversions/Utf8.h"
 #include "cli/Recode.h"
 
 namespace {
@@ -278,7 +279,7 @@ bool RepairToOutput(const Options& options, const std::string& name, std::string
 {
     std::optional<std::size_t> bad;
     const auto checkRun = [check, &bad](std::size_t offset, std::string_view run) {
-        if (const auto at = check ? FirstInvalidUtf8(run) : std::nullopt)
+        if (const auto at = check ? Str::Utf8::FirstInvalid(run) : std::nullopt)
             bad = offset + *at;
         return !bad;
     };
@@ -393,7 +394,7 @@ int StreamInput(const Options& options, const Glyphmill::Utf8CharMap& map, const
     std::string piece;
     std::size_t offset = 0;
     while (input.next(piece)) {
-        if (const auto bad = FirstInvalidUtf8(piece)) {
+        if (const auto bad = Str::Utf8::FirstInvalid(piece)) {
             Complain(name, "invalid UTF-8 at byte " + std::to_string(offset + *bad));
             return BadInput;
         }
@@ -542,7 +543,7 @@ int RepairClipboard(const Options& options)
         tell(Texts::Fill(source.readFailed, clip.notice.empty() ? clip.error : clip.notice));
         return WriteFailed;
     }
-    if (const auto bad = FirstInvalidUtf8(clip.utf8)) {
+    if (const auto bad = Str::Utf8::FirstInvalid(clip.utf8)) {
         Complain(name, "invalid UTF-8 at byte " + std::to_string(*bad) + "; left as it is");
         tell(Texts::Fill(source.notUtf8, std::to_string(*bad)));
         return BadInput;
@@ -636,7 +637,7 @@ int RecodeFiles(const Options& options)
             Complain(InputName(path), read.error);
             return BadInput;
         }
-        if (const auto bad = checkOnTheWay ? std::nullopt : FirstInvalidUtf8(read.bytes)) {
+        if (const auto bad = checkOnTheWay ? std::nullopt : Str::Utf8::FirstInvalid(read.bytes)) {
             Complain(InputName(path), "invalid UTF-8 at byte " + std::to_string(*bad));
             return BadInput;
         }

@@ -478,7 +478,7 @@ public:
         end_ = piece.offset + piece.size;
         piece.start = start_;
         points.clear();
-        const std::size_t invalid = detail::ReadUtf8(text_.substr(piece.offset, piece.size), points);
+        const std::size_t invalid = Str::Utf8::Read(text_.substr(piece.offset, piece.size), points);
         start_ = detail::StartAfter(points, start_);
         return invalid;
     }
@@ -838,7 +838,7 @@ private:
 // characters lost; false, with nothing appended, when chain k does not apply.
 bool RepairRun(std::string_view bytes, std::size_t k, std::string& out, std::size_t& lost, Scratch& scratch)
 {
-    if (k == 0 && scratch.direct && detail::IsValidUtf8(bytes)) {
+    if (k == 0 && scratch.direct && Str::Utf8::IsValid(bytes)) {
         out.append(bytes);
         return true;
     }
@@ -853,7 +853,7 @@ bool RepairRun(std::string_view bytes, std::size_t k, std::string& out, std::siz
     }
     std::u32string& points = scratch.points;
     points.clear();
-    const std::size_t invalid = detail::ReadUtf8(bytes, points);
+    const std::size_t invalid = Str::Utf8::Read(bytes, points);
     std::size_t chainLost = 0;
     const bool marks = scratch.marksMayBeBytes;
     scratch.marksMayBeBytes = marks && invalid == 0; // see Decider::Add
@@ -862,7 +862,7 @@ bool RepairRun(std::string_view bytes, std::size_t k, std::string& out, std::siz
     if (!repaired)
         return false;
     lost += invalid + chainLost;
-    detail::AppendUtf8(*repaired, out);
+    Str::Utf8::Append(*repaired, out);
     return true;
 }
 
@@ -873,7 +873,7 @@ bool RepairRun(std::string_view bytes, std::size_t k, std::string& out, std::siz
 bool ReadsAsCorrect(std::string_view bytes, Scratch& scratch)
 {
     scratch.points.clear();
-    if (detail::ReadUtf8(bytes, scratch.points) != 0)
+    if (Str::Utf8::Read(bytes, scratch.points) != 0)
         return false;
     return std::find(scratch.points.begin(), scratch.points.end(), detail::Replacement) == scratch.points.end() &&
            Ordinary(scratch.points, detail::Start::MidSentence);
@@ -891,8 +891,8 @@ bool TurnsLettersIntoSigns(std::string_view in, std::string_view out, Scratch& s
         return false;
     scratch.once.clear();
     scratch.twice.clear();
-    detail::ReadUtf8(in, scratch.once);
-    detail::ReadUtf8(out, scratch.twice);
+    Str::Utf8::Read(in, scratch.once);
+    Str::Utf8::Read(out, scratch.twice);
     const std::u32string& a = scratch.once;
     const std::u32string& b = scratch.twice;
     if (a.size() != b.size())
