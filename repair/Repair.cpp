@@ -2,6 +2,7 @@
 #include "repair/Repair.h"
 
 #include "repair/Codecs.h"
+#include "conversions/Utf8.h"
 #include "repair/Model.h"
 
 #include <algorithm>
@@ -1158,6 +1159,26 @@ Chain DecideChain(std::string_view utf8)
         bytes[stretch.k] += stretch.bytes;
     const std::size_t widest = ArgMax(bytes, 1);
     return bytes[widest] > 0 ? ChainOf(widest) : Chain();
+}
+
+bool LooksGarbled(std::string_view utf8)
+{
+    std::size_t units = 0;
+    std::size_t end = 0;
+    bool valid = true;
+    while (end < utf8.size()) {
+        const std::size_t length = Str::Utf8::SequenceLength(utf8, end);
+        const std::size_t width = length == 4 ? 2 : 1;
+        if (units + width > JudgedUnits)
+            break;
+        units += width;
+        valid = valid && length != 0;
+        end += length == 0 ? 1 : length;
+    }
+    const std::string_view judged = utf8.substr(0, end);
+    if (valid)
+        return !DecideChain(judged).empty();
+    return !DecideChain(Str::Utf8::MarkEachInvalidByte(judged)).empty();
 }
 
 namespace {
