@@ -22,25 +22,6 @@ using TextPages::PagePtr;
 
 namespace {
 
-std::string_view Utf8Of(LineBreak br)
-{
-    switch (br) {
-    case LineBreak::LF:
-        return "\n";
-    case LineBreak::CRLF:
-        return "\r\n";
-    case LineBreak::CR:
-        return "\r";
-    case LineBreak::ParagraphSeparator:
-        return "\xE2\x80\xA9";
-    case LineBreak::FrameStart:
-        return "\xEF\xB7\x90";
-    case LineBreak::FrameEnd:
-        return "\xEF\xB7\x91";
-    }
-    return "\n";
-}
-
 std::u16string_view Units(QStringView text)
 {
     return {text.utf16(), std::size_t(text.size())};
@@ -734,7 +715,7 @@ QByteArray TextModel::utf8() const
                 size += Utf8SizeOfCp1251(page.narrow(k));
             }
             if (!last || k + 1 < page.count())
-                size += Utf8Of(page.lineBreak(k)).size();
+                size += LineBreakUtf8(page.lineBreak(k)).size();
         }
     }
     QByteArray out(qsizetype(size + 2), Qt::Uninitialized);
@@ -752,7 +733,7 @@ QByteArray TextModel::utf8() const
                 to = WriteUtf8OfCp1251(page.narrow(k), to);
             }
             if (!last || k + 1 < page.count()) {
-                const std::string_view br = Utf8Of(page.lineBreak(k));
+                const std::string_view br = LineBreakUtf8(page.lineBreak(k));
                 to = std::copy(br.begin(), br.end(), to);
             }
         }

@@ -59,7 +59,7 @@ QList<QTextOption::Tab> TabStopsFrom(qreal x, QStringView text, qreal widest, QT
 bool ContainsBreak(QStringView text)
 {
     for (const QChar c : text)
-        if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == u'\xFDD0' || c == u'\xFDD1')
+        if (StartsLineBreak(c.unicode()))
             return true;
     return false;
 }
