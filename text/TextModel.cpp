@@ -115,6 +115,7 @@ struct TextModel::Impl {
         qsizetype characters = 0; // of the pages its pieces hold
         std::size_t ownedPage = 0;  // the page it last took to change in place
     };
+    class LinePieces;
     class Lines;
 
     explicit Impl(TextModel& model);
@@ -177,41 +178,48 @@ struct TextModel::Impl {
     std::unique_ptr<Lines> lineList;
 };
 
-// The lines as the line list of a pass. A line kept as bytes is read and
-// written as they are; a line with characters outside Windows-1251 goes
-// through a LineCodec, which takes them out and puts them back.
-class TextModel::Impl::Lines final : public Str::TStrings {
+// The model's lines for the line list of a pass. A line kept as bytes is
+// read and written as they are; a line with characters outside
+// Windows-1251 goes through a LineCodec, which takes them out and puts them
+// back.
+class TextModel::Impl::LinePieces {
 public:
-    explicit Lines(Impl& d) : d_(d) {}
+    explicit LinePieces(Impl& d) : d_(d) {}
 
     void start(Str::BytePlaces places) { codec_ = LineCodec(places); }
     void forget() { codec_.forgetRead(); }
 
-    int count() const override { return int(d_.listedLineCount()); }
+    std::size_t pieces() const { return std::size_t(d_.lineCount()); }
+    bool lastEmpty() const
+    {
+        const Page& last = *d_.pages.back();
+        return last.lineLength(last.count() - 1) == 0;
+    }
 
-    std::string get(int i) const override
+    std::string get(std::size_t line)
     {
         qsizetype k = 0;
-        const Page& page = d_.pageOf(line(i), &k);
+        const Page& page = d_.pageOf(qsizetype(line), &k);
         if (!page.isWide(k))
             return std::string(page.narrow(k));
         const std::u16string_view wide = page.wide(k);
-        return codec_.encode(i, QStringView(wide.data(), qsizetype(wide.size())));
+        return codec_.encode(int(line), QStringView(wide.data(), qsizetype(wide.size())));
     }
 
-    void replace(int i, const std::string& s) override
+    void replace(std::size_t line, const std::string& s)
     {
-        const auto [p, k] = d_.locate(line(i));
+        const qsizetype i = qsizetype(line);
+        const auto [p, k] = d_.locate(i);
         const Page& page = *d_.pages[p];
         const bool wasWide = page.isWide(k);
         bool same = false;
         QString text;
         if (!wasWide) {
             same = page.narrow(k) == s;
-        } else if (codec_.unchanged(i, s)) {
+        } else if (codec_.unchanged(int(i), s)) {
             same = true;
         } else {
-            text = codec_.decode(i, s);
+            text = codec_.decode(int(i), s);
             same = Units(text) == page.wide(k);
         }
         if (!same) {
@@ -231,7 +239,7 @@ public:
         d_.changed(i, 1, 1);
     }
 
-    void clear() override
+    void clear()
     {
         Step& step = d_.lineStep();
         const qsizetype before = d_.lineCount();
@@ -241,37 +249,32 @@ public:
         d_.changed(0, before, 1);
     }
 
-    void append(const std::string& s) override
+    void append(const std::string& s, bool afterLast)
     {
         Step& step = d_.lineStep();
         const qsizetype last = d_.lineCount() - 1;
         Page& page = d_.own(d_.pages.size() - 1);
         const qsizetype k = page.count() - 1;
-        qsizetype added = 2;
-        if (page.lineLength(k) != 0) {
-            page.lines.back().brk = LineBreak::LF;
+        page.lines.back().brk = LineBreak::LF;
+        if (afterLast)
             page.append(std::string_view(s), LineBreak::LF);
-            added = 3;
-        } else {
+        else
             page.set(k, std::string_view(s));
-            page.lines.back().brk = LineBreak::LF;
-        }
         page.append(std::string_view(), LineBreak::LF);
+        const qsizetype added = afterLast ? 3 : 2;
         d_.changedFrom(d_.pages.size() - 1, true);
         NoteChange(step, last, 1, added);
         d_.changed(last, 1, added);
     }
 
 private:
-    qsizetype line(int i) const
-    {
-        if (i < 0 || i >= count())
-            throw std::out_of_range("line index out of range");
-        return i;
-    }
-
     Impl& d_;
-    mutable LineCodec codec_;
+    LineCodec codec_;
+};
+
+class TextModel::Impl::Lines final : public PieceLines<LinePieces> {
+public:
+    explicit Lines(Impl& d) : PieceLines(d) {}
 };
 
 TextModel::Impl::Impl(TextModel& model) : q(model), lineList(std::make_unique<Lines>(*this))
@@ -314,8 +317,7 @@ qsizetype TextModel::Impl::lineCount()
 
 qsizetype TextModel::Impl::listedLineCount()
 {
-    const Page& last = *pages.back();
-    return lineCount() - (last.lineLength(last.count() - 1) == 0 ? 1 : 0);
+    return lineList->count();
 }
 
 // The page of a line and the line's place in it. Passes go from one line
@@ -470,7 +472,7 @@ void TextModel::Impl::takePages(Step& step, std::vector<PagePtr> made)
 {
     const qsizetype before = lineCount();
     replacePages(0, pages.size(), std::move(made), step);
-    lineList->forget();
+    lineList->store().forget();
     NoteChange(step, 0, before, lineCount());
     closeStep();
     emit q.linesChanged(0, before, lineCount());
@@ -520,7 +522,7 @@ void TextModel::Impl::swap(Step& step, bool undo)
     else
         std::for_each(step.pieces.begin(), step.pieces.end(), swapPiece);
     historyCharacters += step.characters;
-    lineList->forget();
+    lineList->store().forget();
 }
 
 // Forgets the oldest steps while the history holds more than its budget,
@@ -753,7 +755,7 @@ TextPoint TextModel::replace(TextPoint from, TextPoint to, QStringView text, Edi
     const TextPoint b = std::max(clamp(from), clamp(to));
     if (a == b && text.isEmpty())
         return a;
-    d_->lineList->forget();
+    d_->lineList->store().forget();
 
     // What the edit makes of the lines a.line .. b.line: the pieces of text
     // between its breaks, the first after a's head, the last before b's tail.
@@ -886,7 +888,7 @@ qsizetype TextModel::listedLineCount() const
 
 Str::TStrings& TextModel::lines(Str::BytePlaces places)
 {
-    d_->lineList->start(places);
+    d_->lineList->store().start(places);
     return *d_->lineList;
 }
 
@@ -895,7 +897,7 @@ void TextModel::runPass(const LinePass& pass, Str::BytePlaces places)
     if (!pass)
         return;
     d_->closeStep();
-    d_->lineList->start(places);
+    d_->lineList->store().start(places);
     d_->passing = true;
     d_->passFirst = 0;
     d_->passLast = -1;
