@@ -4,6 +4,7 @@
 #include "boundary/TextBoundary.h"
 #include "conversions/TextRoom.h"
 #include "boundary/Utf8Text.h"
+#include "text/PageIndex.h"
 #include "text/Pages.h"
 
 #include <QByteArrayView>
@@ -121,8 +122,6 @@ struct TextModel::Impl {
     explicit Impl(TextModel& model);
 
     // --- the pages and their index
-    void knowLines();
-    void knowOffsets();
     void changedFrom(std::size_t page, bool lineCounts);
     qsizetype lineCount();
     qsizetype listedLineCount();
@@ -148,11 +147,7 @@ struct TextModel::Impl {
 
     TextModel& q;
     std::vector<PagePtr> pages;
-    std::vector<qsizetype> firstLine{0};   // lines before each page
-    std::vector<qsizetype> firstOffset{0}; // characters before each page, breaks counted once
-    std::size_t linesKnown = 0;            // pages whose firstLine after them is right
-    std::size_t offsetsKnown = 0;
-    std::size_t lastPage = 0;              // the page of the line last looked up
+    TextPages::PageIndex index{pages};
 
     std::vector<Step> steps;
     std::size_t done = 0;                  // steps done and not undone, the first ones
@@ -283,36 +278,17 @@ TextModel::Impl::Impl(TextModel& model) : q(model), lineList(std::make_unique<Li
     pages = builder.finish();
 }
 
-void TextModel::Impl::knowLines()
-{
-    firstLine.resize(pages.size() + 1);
-    for (std::size_t p = linesKnown; p < pages.size(); ++p)
-        firstLine[p + 1] = firstLine[p] + pages[p]->count();
-    linesKnown = pages.size();
-}
-
-void TextModel::Impl::knowOffsets()
-{
-    firstOffset.resize(pages.size() + 1);
-    for (std::size_t p = offsetsKnown; p < pages.size(); ++p)
-        firstOffset[p + 1] = firstOffset[p] + pages[p]->length + pages[p]->count();
-    offsetsKnown = pages.size();
-}
-
 // The index is right up to page `page`, and is built on from there when
 // next asked.
 void TextModel::Impl::changedFrom(std::size_t page, bool lineCounts)
 {
-    offsetsKnown = std::min(offsetsKnown, page);
-    if (lineCounts)
-        linesKnown = std::min(linesKnown, page);
+    index.changedFrom(page, lineCounts);
     ++revision;
 }
 
 qsizetype TextModel::Impl::lineCount()
 {
-    knowLines();
-    return firstLine[pages.size()];
+    return index.lineCount();
 }
 
 qsizetype TextModel::Impl::listedLineCount()
@@ -320,16 +296,10 @@ qsizetype TextModel::Impl::listedLineCount()
     return lineList->count();
 }
 
-// The page of a line and the line's place in it. Passes go from one line
-// to the next, so the page of the last line looked up is tried first.
+// The page of a line and the line's place in it.
 std::pair<std::size_t, qsizetype> TextModel::Impl::locate(qsizetype line)
 {
-    knowLines();
-    if (lastPage >= pages.size() || line < firstLine[lastPage] || line >= firstLine[lastPage + 1]) {
-        const auto after = std::upper_bound(firstLine.begin(), firstLine.begin() + qsizetype(pages.size()), line);
-        lastPage = std::size_t(after - firstLine.begin()) - 1;
-    }
-    return {lastPage, line - firstLine[lastPage]};
+    return index.locate(line);
 }
 
 const Page& TextModel::Impl::pageOf(qsizetype line, qsizetype* k)
@@ -630,16 +600,14 @@ LineBreak TextModel::lineBreak(qsizetype i) const
 
 qsizetype TextModel::length() const
 {
-    d_->knowOffsets();
-    return d_->firstOffset[d_->pages.size()] - 1;
+    return d_->index.firstOffset(d_->pages.size()) - 1;
 }
 
 qsizetype TextModel::offsetOf(TextPoint p) const
 {
     p = clamp(p);
     const auto [page, k] = d_->locate(p.line);
-    d_->knowOffsets();
-    qsizetype offset = d_->firstOffset[page];
+    qsizetype offset = d_->index.firstOffset(page);
     const Page& lines = *d_->pages[page];
     for (qsizetype j = 0; j < k; ++j)
         offset += lines.lineLength(j) + 1;
@@ -649,18 +617,15 @@ qsizetype TextModel::offsetOf(TextPoint p) const
 TextPoint TextModel::pointAt(qsizetype offset) const
 {
     offset = std::clamp<qsizetype>(offset, 0, length());
-    const auto& starts = d_->firstOffset;
-    const auto after = std::upper_bound(starts.begin(), starts.begin() + qsizetype(d_->pages.size()), offset);
-    const auto page = std::size_t(after - starts.begin()) - 1;
-    d_->knowLines();
+    const std::size_t page = d_->index.pageAtOffset(offset);
     const Page& lines = *d_->pages[page];
-    qsizetype rest = offset - starts[page];
+    qsizetype rest = offset - d_->index.firstOffset(page);
     qsizetype k = 0;
     while (k + 1 < lines.count() && rest > lines.lineLength(k)) {
         rest -= lines.lineLength(k) + 1;
         ++k;
     }
-    return {d_->firstLine[page] + k, rest};
+    return {d_->index.firstLine(page) + k, rest};
 }
 
 TextPoint TextModel::end() const
