@@ -5,6 +5,7 @@
 #include "conversions/TextRoom.h"
 #include "boundary/Utf8Text.h"
 #include "text/PageIndex.h"
+#include "text/UndoHistory.h"
 #include "text/Pages.h"
 
 #include <QByteArrayView>
@@ -86,36 +87,9 @@ void AppendLines(PageIt page, qsizetype k, qsizetype lines, qsizetype from, qsiz
 } // namespace
 
 struct TextModel::Impl {
-    // Part of an undo step: pages first .. first + count - 1 of the text took
-    // the place of `pages`. Undoing and redoing swap the two.
-    struct Piece {
-        std::size_t first;
-        std::vector<PagePtr> pages;
-        std::size_t count;
-    };
-    enum class Kind {
-        Whole,  // one edit, closed at once
-        Typing, // typed text, open while the user types on
-        Lines,  // lines replaced through the line list
-    };
-    struct Step {
-        std::uint64_t id = 0;
-        Kind kind = Kind::Whole;
-        std::uint64_t command = 0;
-        std::vector<Piece> pieces;
-        // The lines it changed: linesBefore from firstLine on became linesAfter.
-        qsizetype firstLine = 0;
-        qsizetype linesBefore = 0;
-        qsizetype linesAfter = 0;
-        bool touched = false;
-        // Where an edit of the text (not of whole lines) began and ended.
-        bool exact = false;
-        TextPoint from;
-        TextPoint beforeEnd;
-        TextPoint afterEnd;
-        qsizetype characters = 0; // of the pages its pieces hold
-        std::size_t ownedPage = 0;  // the page it last took to change in place
-    };
+    using Piece = TextPages::UndoPiece;
+    using Kind = TextPages::StepKind;
+    using Step = TextPages::UndoStep;
     class LinePieces;
     class Lines;
 
@@ -132,15 +106,13 @@ struct TextModel::Impl {
     TextPoint end();
 
     // --- the history
-    Step& beginStep(Kind kind);
-    void closeStep();
+    void sealPages(Step& step);
     Step& lineStep();
     Page& own(std::size_t page);
     static void NoteChange(Step& step, qsizetype first, qsizetype removed, qsizetype added);
     TextPoint travel(bool undo, TextPoint* changedFrom);
     void swap(Step& step, bool undo);
     void takePages(Step& step, std::vector<PagePtr> made);
-    void keepWithinBudget();
     void changed(qsizetype first, qsizetype removed, qsizetype added);
     void announceHistory();
     void replacePages(std::size_t first, std::size_t count, std::vector<PagePtr> made, Step& step);
@@ -149,15 +121,7 @@ struct TextModel::Impl {
     std::vector<PagePtr> pages;
     TextPages::PageIndex index{pages};
 
-    std::vector<Step> steps;
-    std::size_t done = 0;                  // steps done and not undone, the first ones
-    bool open = false;                     // the last step may still take edits
-    std::uint64_t nextId = 1;
-    int commandDepth = 0;
-    std::uint64_t command = 0;
-    std::uint64_t nextCommand = 1;
-    qsizetype budget = DefaultHistoryBudget;
-    qsizetype historyCharacters = 0;
+    TextPages::UndoHistory history{[this](Step& step) { sealPages(step); }};
     quint64 revision = 0;
     bool undoWas = false;
     bool redoWas = false;
@@ -328,31 +292,10 @@ TextPoint TextModel::Impl::end()
     return {last, lineLength(last)};
 }
 
-// A new step, after the redo steps are dropped.
-TextModel::Impl::Step& TextModel::Impl::beginStep(Kind kind)
+// Seals the pages the closing step made, sharing those that equal pages
+// held already; typed pages stay apart, as typing on changes them in place.
+void TextModel::Impl::sealPages(Step& step)
 {
-    closeStep();
-    for (std::size_t i = done; i < steps.size(); ++i)
-        historyCharacters -= steps[i].characters;
-    steps.resize(done);
-    Step step;
-    step.id = nextId++;
-    step.kind = kind;
-    step.command = command;
-    steps.push_back(std::move(step));
-    done = steps.size();
-    open = true;
-    return steps.back();
-}
-
-// Seals the pages the open step made, sharing those that equal pages held
-// already, and counts what the step holds.
-void TextModel::Impl::closeStep()
-{
-    if (!open)
-        return;
-    open = false;
-    Step& step = steps.back();
     for (PagePtr& page : pages) {
         if (page->owner != step.id)
             continue;
@@ -361,11 +304,6 @@ void TextModel::Impl::closeStep()
         else
             page = registry.seal(std::move(page));
     }
-    for (const Piece& piece : step.pieces)
-        step.characters += TextPages::Characters(piece.pages);
-    historyCharacters += step.characters;
-    if (commandDepth == 0)
-        keepWithinBudget();
 }
 
 // The step that lines replaced through the line list join: one per
@@ -373,16 +311,16 @@ void TextModel::Impl::closeStep()
 // a pass run by runPass().
 TextModel::Impl::Step& TextModel::Impl::lineStep()
 {
-    if (open && steps.back().kind == Kind::Lines && steps.back().command == command)
-        return steps.back();
-    return beginStep(Kind::Lines);
+    if (Step* open = history.openStep(Kind::Lines, true))
+        return *open;
+    return history.begin(Kind::Lines);
 }
 
 // Page `page` as one that the open step may change in place: its old
 // version goes into the step the first time.
 Page& TextModel::Impl::own(std::size_t page)
 {
-    Step& step = steps.back();
+    Step& step = history.last();
     if (pages[page]->owner != step.id) {
         // A pass goes from page to page: the page it left is done with, and
         // sealed now rather than kept apart until the pass ends.
@@ -444,7 +382,7 @@ void TextModel::Impl::takePages(Step& step, std::vector<PagePtr> made)
     replacePages(0, pages.size(), std::move(made), step);
     lineList->store().forget();
     NoteChange(step, 0, before, lineCount());
-    closeStep();
+    history.close();
     emit q.linesChanged(0, before, lineCount());
     announceHistory();
 }
@@ -452,10 +390,11 @@ void TextModel::Impl::takePages(Step& step, std::vector<PagePtr> made)
 // Undoes or redoes one step; returns where its text ends now.
 TextPoint TextModel::Impl::travel(bool undo, TextPoint* changedFrom)
 {
-    closeStep();
-    if (undo ? done == 0 : done == steps.size())
+    history.close();
+    Step* travelled = undo ? history.stepBack() : history.stepForward();
+    if (travelled == nullptr)
         return {};
-    Step& step = steps[undo ? --done : done++];
+    Step& step = *travelled;
     swap(step, undo);
     const qsizetype lines = undo ? step.linesBefore : step.linesAfter;
     TextPoint end = step.exact ? (undo ? step.beforeEnd : step.afterEnd) : TextPoint{step.firstLine + lines - 1, 0};
@@ -470,9 +409,8 @@ TextPoint TextModel::Impl::travel(bool undo, TextPoint* changedFrom)
 
 void TextModel::Impl::swap(Step& step, bool undo)
 {
-    historyCharacters -= step.characters;
-    step.characters = 0;
-    const auto swapPiece = [this, &step](Piece& piece) {
+    qsizetype characters = 0;
+    const auto swapPiece = [this, &characters](Piece& piece) {
         if (piece.pages.size() == piece.count) {
             for (std::size_t i = 0; i < piece.count; ++i)
                 std::swap(pages[piece.first + i], piece.pages[i]);
@@ -485,51 +423,14 @@ void TextModel::Impl::swap(Step& step, bool undo)
             piece.count = made.size();
         }
         changedFrom(piece.first, true);
-        step.characters += TextPages::Characters(piece.pages);
+        characters += TextPages::Characters(piece.pages);
     };
     if (undo)
         std::for_each(step.pieces.rbegin(), step.pieces.rend(), swapPiece);
     else
         std::for_each(step.pieces.begin(), step.pieces.end(), swapPiece);
-    historyCharacters += step.characters;
+    history.recount(step, characters);
     lineList->store().forget();
-}
-
-// Forgets the oldest steps while the history holds more than its budget,
-// the steps of a command together, so that every step that adds to the
-// history (a paste, typing, a command) keeps it bounded. The last two
-// commands done stay undoable whatever they hold; a step made outside any
-// command counts as a command of its own.
-void TextModel::Impl::keepWithinBudget()
-{
-    if (historyCharacters <= budget)
-        return;
-    // The end of the command that begins at step `first`.
-    const auto commandEnd = [this](std::size_t first, std::size_t limit) {
-        std::size_t end = first + 1;
-        if (steps[first].command != 0)
-            while (end < limit && steps[end].command == steps[first].command)
-                ++end;
-        return end;
-    };
-    std::size_t kept = done; // the steps from here on stay
-    for (int commands = 0; commands < 2 && kept > 0; ++commands) {
-        const std::uint64_t c = steps[--kept].command;
-        while (c != 0 && kept > 0 && steps[kept - 1].command == c)
-            --kept;
-    }
-    std::size_t forget = 0;
-    qsizetype characters = historyCharacters;
-    while (forget < kept && characters > budget) {
-        const std::size_t end = commandEnd(forget, kept);
-        for (; forget < end; ++forget)
-            characters -= steps[forget].characters;
-    }
-    if (forget == 0)
-        return;
-    historyCharacters = characters;
-    steps.erase(steps.begin(), steps.begin() + qsizetype(forget));
-    done -= forget;
 }
 
 void TextModel::Impl::changed(qsizetype first, qsizetype removed, qsizetype added)
@@ -547,15 +448,15 @@ void TextModel::Impl::changed(qsizetype first, qsizetype removed, qsizetype adde
         return;
     }
     emit q.linesChanged(first, removed, added);
-    if (commandDepth == 0 && open && steps.back().kind == Kind::Lines)
-        closeStep();
+    if (!history.inCommand() && history.openStep(Kind::Lines, false))
+        history.close();
     announceHistory();
 }
 
 void TextModel::Impl::announceHistory()
 {
-    const bool undo = done > 0;
-    const bool redo = done < steps.size();
+    const bool undo = history.canUndo();
+    const bool redo = history.canRedo();
     if (undo != undoWas) {
         undoWas = undo;
         emit q.undoAvailable(undo);
@@ -736,12 +637,9 @@ TextPoint TextModel::replace(TextPoint from, TextPoint to, QStringView text, Edi
 
     const auto [pa, ka] = d_->locate(a.line);
     const auto [pb, kb] = d_->locate(b.line);
-    Impl::Step* step = nullptr;
-    if (kind == EditKind::Typing && d_->open && d_->steps.back().kind == Impl::Kind::Typing
-        && d_->steps.back().command == d_->command)
-        step = &d_->steps.back();
-    else
-        step = &d_->beginStep(kind == EditKind::Typing ? Impl::Kind::Typing : Impl::Kind::Whole);
+    Impl::Step* step = kind == EditKind::Typing ? d_->history.openStep(Impl::Kind::Typing, true) : nullptr;
+    if (step == nullptr)
+        step = &d_->history.begin(kind == EditKind::Typing ? Impl::Kind::Typing : Impl::Kind::Whole);
 
     // Typing on in a line of a page that the typing step made itself
     // changes the page in place: a key in a long line costs no copy of it.
@@ -791,7 +689,7 @@ TextPoint TextModel::replace(TextPoint from, TextPoint to, QStringView text, Edi
     step->afterEnd = after;
     Impl::NoteChange(*step, a.line, removed, added);
     if (step->kind != Impl::Kind::Typing)
-        d_->closeStep();
+        d_->history.close();
     emit linesChanged(a.line, removed, added);
     d_->announceHistory();
     return after;
@@ -799,7 +697,7 @@ TextPoint TextModel::replace(TextPoint from, TextPoint to, QStringView text, Edi
 
 void TextModel::setText(QStringView text)
 {
-    Impl::Step& step = d_->beginStep(Impl::Kind::Whole);
+    Impl::Step& step = d_->history.begin(Impl::Kind::Whole);
     PageBuilder builder(step.id, &d_->registry);
     qsizetype start = 0;
     ForEachBreak(text, [&](qsizetype position, qsizetype length, LineBreak br) {
@@ -814,7 +712,7 @@ void TextModel::setText(QStringView text)
 // end empty lines, as JoinLines() reads a split.
 void TextModel::setText(SplitText split)
 {
-    Impl::Step& step = d_->beginStep(Impl::Kind::Whole);
+    Impl::Step& step = d_->history.begin(Impl::Kind::Whole);
     PageBuilder builder(step.id, &d_->registry);
     const auto lineTotal = std::size_t(split.lines.size());
     const std::size_t steps = std::max(lineTotal, split.breaks.size() + 1);
@@ -835,7 +733,7 @@ void TextModel::setUtf8(std::string_view utf8)
         setText(DecodeUtf8(utf8));
         return;
     }
-    Impl::Step& step = d_->beginStep(Impl::Kind::Whole);
+    Impl::Step& step = d_->history.begin(Impl::Kind::Whole);
     PageBuilder builder(step.id, &d_->registry);
     std::size_t start = 0;
     ForEachUtf8Break(utf8, [&](std::size_t position, std::size_t length, LineBreak br) {
@@ -861,7 +759,7 @@ void TextModel::runPass(const LinePass& pass, Str::BytePlaces places)
 {
     if (!pass)
         return;
-    d_->closeStep();
+    d_->history.close();
     d_->lineList->store().start(places);
     d_->passing = true;
     d_->passFirst = 0;
@@ -875,8 +773,8 @@ void TextModel::runPass(const LinePass& pass, Str::BytePlaces places)
         ~PassEnd()
         {
             d.passing = false;
-            if (d.open && d.steps.back().kind == Impl::Kind::Lines)
-                d.closeStep();
+            if (d.history.openStep(Impl::Kind::Lines, false))
+                d.history.close();
             if (d.passResized)
                 emit d.q.linesChanged(0, d.passLinesBefore, d.lineCount());
             else if (d.passFirst <= d.passLast)
@@ -889,36 +787,29 @@ void TextModel::runPass(const LinePass& pass, Str::BytePlaces places)
 
 void TextModel::beginCommand()
 {
-    if (d_->commandDepth++ > 0)
-        return;
-    d_->closeStep();
-    d_->command = d_->nextCommand++;
+    d_->history.beginCommand();
 }
 
 void TextModel::endCommand()
 {
-    if (d_->commandDepth == 0 || --d_->commandDepth > 0)
-        return;
-    d_->closeStep();
-    d_->command = 0;
-    d_->keepWithinBudget();
-    d_->announceHistory();
+    if (d_->history.endCommand())
+        d_->announceHistory();
 }
 
 void TextModel::closeTyping()
 {
-    if (d_->open && d_->steps.back().kind == Impl::Kind::Typing)
-        d_->closeStep();
+    if (d_->history.openStep(Impl::Kind::Typing, false))
+        d_->history.close();
 }
 
 bool TextModel::canUndo() const
 {
-    return d_->done > 0;
+    return d_->history.canUndo();
 }
 
 bool TextModel::canRedo() const
 {
-    return d_->done < d_->steps.size();
+    return d_->history.canRedo();
 }
 
 TextPoint TextModel::undo(TextPoint* changedFrom)
@@ -933,26 +824,24 @@ TextPoint TextModel::redo(TextPoint* changedFrom)
 
 void TextModel::clearHistory()
 {
-    d_->closeStep();
-    d_->steps.clear();
-    d_->done = 0;
-    d_->historyCharacters = 0;
+    d_->history.close();
+    d_->history.clear();
     d_->announceHistory();
 }
 
 void TextModel::setHistoryBudget(qsizetype characters)
 {
-    d_->budget = characters;
+    d_->history.setBudget(characters);
 }
 
 qsizetype TextModel::historyBudget() const
 {
-    return d_->budget;
+    return d_->history.budget();
 }
 
 qsizetype TextModel::historySize() const
 {
-    return d_->historyCharacters;
+    return d_->history.size();
 }
 
 quint64 TextModel::revision() const
