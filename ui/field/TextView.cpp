@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "ui/TextView.h"
-#include "ui/TextViewAccessible.h"
+#include "ui/field/TextView.h"
+#include "ui/field/TextViewAccessible.h"
 
 #include <QAccessible>
 #include <QApplication>

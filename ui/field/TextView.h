@@ -18,7 +18,11 @@
 #include <unordered_map>
 
 #include "text/TextModel.h"
-#include "ui/TextViewParts.h"
+#include "ui/field/KeyTable.h"
+#include "ui/field/LineMarkers.h"
+#include "ui/field/LineXIndex.h"
+#include "ui/field/LinesInSight.h"
+#include "ui/field/WordRules.h"
 
 class QDrag;
 class QMimeData;
