@@ -100,16 +100,11 @@ std::size_t Utf8CharMap::CharBoundary(std::string_view utf8, std::size_t size)
 {
     if (size >= utf8.size())
         return utf8.size();
-    const auto continues = [&utf8](std::size_t at) {
-        return (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80;
-    };
-    // Back over continuation bytes to the start of the character that the
-    // cut would split, or, when that is the first one, on to its end.
-    std::size_t end = size;
-    while (end > 0 && continues(end))
-        --end;
+    // Back to the start of the character that the cut would split, or, when
+    // that is the first one, on to its end.
+    std::size_t end = Str::Utf8::CharStart(utf8, size);
     if (end == 0)
-        for (end = 1; end < utf8.size() && continues(end);)
+        for (end = 1; end < utf8.size() && Str::Utf8::IsContinuation(static_cast<unsigned char>(utf8[end]));)
             ++end;
     return end;
 }

@@ -2,6 +2,7 @@
 #include "cli/Files.h"
 
 #include "conversions/TextRoom.h"
+#include "conversions/Utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -127,7 +128,7 @@ bool InputReader::next(std::string& piece)
         // An unfinished character at the end waits for the rest of it:
         // up to three continuation bytes after a lead that wants more.
         std::size_t lead = piece.size();
-        while (lead > 0 && piece.size() - lead < 3 && (static_cast<unsigned char>(piece[lead - 1]) & 0xC0) == 0x80)
+        while (lead > 0 && piece.size() - lead < 3 && Str::Utf8::IsContinuation(static_cast<unsigned char>(piece[lead - 1])))
             --lead;
         if (lead > 0) {
             const auto b = static_cast<unsigned char>(piece[lead - 1]);

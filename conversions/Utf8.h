@@ -24,6 +24,16 @@ constexpr bool IsContinuation(unsigned unit)
     return unit >= 0x80 && unit <= 0xBF;
 }
 
+// The start of the character that the byte at `at` (below text.size())
+// belongs to: `at` itself, or back over the continuation bytes before it,
+// never before 0.
+inline std::size_t CharStart(std::string_view text, std::size_t at)
+{
+    while (at > 0 && IsContinuation(static_cast<unsigned char>(text[at])))
+        --at;
+    return at;
+}
+
 // The length of the sequence of two to four bytes that lead starts and the
 // range its second byte must be in (which rules out overlong forms,
 // surrogates and points above U+10FFFF); length 0 for ASCII and for a byte

@@ -389,7 +389,7 @@ std::size_t Align(const Text& text, std::size_t at)
         if (IsAscii(text[i - 1]))
             return i;
     std::size_t i = at;
-    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+    while (i < text.size() && Str::Utf8::IsContinuation(static_cast<unsigned char>(text[i])))
         ++i;
     return i;
 }
@@ -1209,10 +1209,7 @@ Kept Keep(Candidate& candidate, std::size_t previewBytes)
 {
     const Kept kept{candidate.text.size(), std::hash<std::string_view>()(candidate.text)};
     if (candidate.text.size() > previewBytes) {
-        std::size_t cut = previewBytes;
-        while (cut > 0 && (static_cast<unsigned char>(candidate.text[cut]) & 0xC0) == 0x80)
-            --cut;
-        candidate.text.resize(cut);
+        candidate.text.resize(Str::Utf8::CharStart(candidate.text, previewBytes));
         candidate.text.shrink_to_fit();
         candidate.preview = true;
     }

@@ -133,6 +133,16 @@ TEST(Utf8Encode, WritesWhatTheReaderReadsBackAtEveryLengthsEdge)
     }
 }
 
+TEST(Utf8CharStart, GoesBackToTheStartOfTheCharacterAByteBelongsTo)
+{
+    const std::string text = "a\xD0\x96\xF0\x9F\x98\x80" "b"; // a, Ж, 😀, b
+    const std::vector<std::size_t> starts = {0, 1, 1, 3, 3, 3, 3, 7};
+    for (std::size_t at = 0; at < text.size(); ++at)
+        EXPECT_EQ(CharStart(text, at), starts[at]) << at;
+    // Stray continuation bytes at the start go back to 0, never before.
+    EXPECT_EQ(CharStart("\x80\x80", 1), 0u);
+}
+
 TEST(Utf8Read, MarkEachInvalidByteLeavesValidTextAsItIs)
 {
     for (const std::string& text : Texts)
