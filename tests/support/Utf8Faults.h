@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Byte sequences that are not UTF-8 (RFC 3629, section 4), each beside how
-// the lenient readers take it: the U+FFFD that one of the maximal valid
-// start of every ill-formed sequence gives, and the U+FFFD that one for
-// every byte gives. Every check of UTF-8 and every reader runs over them.
+// Byte sequences that are not UTF-8 (RFC 3629, section 4), each with the
+// U+FFFD that the lenient reader makes of it: one for the maximal valid
+// start of every ill-formed sequence. Every check of UTF-8 and every reader
+// runs over them.
 #pragma once
 
 #include <cstddef>
