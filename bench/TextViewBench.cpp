@@ -19,7 +19,7 @@
 
 #include "MedianReporter.h"
 #include "text/TextModel.h"
-#include "ui/TextView.h"
+#include "ui/field/TextView.h"
 
 namespace {
 

@@ -11,6 +11,13 @@ QStringView LineBreakText(LineBreak br)
     return k < LineBreaksDetail::BreakTexts.size() ? LineBreaksDetail::BreakTexts[k] : LineBreaksDetail::BreakTexts[0];
 }
 
+std::string_view LineBreakUtf8(LineBreak br)
+{
+    const auto k = static_cast<std::size_t>(br);
+    return (k < LineBreaksDetail::Utf8Breaks.size() ? LineBreaksDetail::Utf8Breaks[k] : LineBreaksDetail::Utf8Breaks[0])
+        .view();
+}
+
 SplitText SplitLines(QStringView text)
 {
     std::size_t breakCount = 0;

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "conversions/Utf8.h"
+
 namespace Glyphmill {
 
 // Every sequence that the text field would turn into a new line.
@@ -27,10 +29,13 @@ enum class LineBreak : int {
 
 // The characters of a break; a value outside the enum reads as LF.
 QStringView LineBreakText(LineBreak br);
+// The same as UTF-8.
+std::string_view LineBreakUtf8(LineBreak br);
 
 namespace LineBreaksDetail {
 
-// The text of each break, in the order of LineBreak. "\r\n" stands before
+// The text of each break, in the order of LineBreak: the one table of the
+// breaks, from which every other form below is made. "\r\n" stands before
 // "\r", so the first entry that matches is the longest.
 inline constexpr std::array<QStringView, 6> BreakTexts = {
     u"\n", u"\r\n", u"\r", u"\u2029", u"\uFDD0", u"\uFDD1",
@@ -50,20 +55,59 @@ constexpr std::array<std::uint64_t, 0x10000 / 64> BuildBreakStarts()
 
 inline constexpr std::array<std::uint64_t, 0x10000 / 64> BreakStarts = BuildBreakStarts();
 
+// A break's UTF-8 bytes; no break is longer than three.
+struct Utf8Break {
+    std::array<char, 3> bytes{};
+    std::size_t size = 0;
+    constexpr std::string_view view() const { return std::string_view(bytes.data(), size); }
+};
+
+constexpr std::array<Utf8Break, BreakTexts.size()> BuildUtf8Breaks()
+{
+    std::array<Utf8Break, BreakTexts.size()> breaks{};
+    for (std::size_t k = 0; k < BreakTexts.size(); ++k) {
+        char bytes[8] = {};
+        std::size_t size = 0;
+        for (qsizetype u = 0; u < BreakTexts[k].size(); ++u)
+            size += Str::Utf8::Encode(BreakTexts[k][u].unicode(), bytes + size);
+        for (std::size_t b = 0; b < size; ++b)
+            breaks[k].bytes[b] = bytes[b];
+        breaks[k].size = size;
+    }
+    return breaks;
+}
+
+inline constexpr std::array<Utf8Break, BreakTexts.size()> Utf8Breaks = BuildUtf8Breaks();
+
+// The first byte of each break's UTF-8.
+constexpr std::array<bool, 256> BuildUtf8BreakStarts()
+{
+    std::array<bool, 256> starts{};
+    for (const Utf8Break& br : Utf8Breaks)
+        starts[static_cast<unsigned char>(br.bytes[0])] = true;
+    return starts;
+}
+
+inline constexpr std::array<bool, 256> Utf8BreakStarts = BuildUtf8BreakStarts();
+
 } // namespace LineBreaksDetail
+
+// Whether unit begins a break: a text without one is a single line.
+constexpr bool StartsLineBreak(char16_t unit)
+{
+    return LineBreaksDetail::BreakStarts[unit / 64] >> (unit % 64) & 1;
+}
 
 // Calls onBreak(position, length, kind) for each break of text, in order:
 // the scan that SplitLines makes, for callers that keep the lines otherwise.
 template <typename OnBreak>
 void ForEachBreak(QStringView text, OnBreak onBreak)
 {
-    using LineBreaksDetail::BreakStarts;
     using LineBreaksDetail::BreakTexts;
     const char16_t* units = text.utf16();
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
-        const char16_t unit = units[i];
-        if (!(BreakStarts[unit / 64] >> (unit % 64) & 1))
+        if (!StartsLineBreak(units[i]))
             continue;
         for (std::size_t k = 0; k < BreakTexts.size(); ++k) {
             const QStringView breakText = BreakTexts[k];
@@ -81,30 +125,21 @@ void ForEachBreak(QStringView text, OnBreak onBreak)
 template <typename OnBreak>
 void ForEachUtf8Break(std::string_view utf8, OnBreak onBreak)
 {
-    // The first byte of every break: LF, CR, and the lead bytes of U+2029
-    // (E2 80 A9) and U+FDD0, U+FDD1 (EF B7 90, EF B7 91).
-    constexpr auto Starts = [] {
-        std::array<bool, 256> starts{};
-        starts['\n'] = starts['\r'] = starts[0xE2] = starts[0xEF] = true;
-        return starts;
-    }();
+    using LineBreaksDetail::Utf8Breaks;
+    using LineBreaksDetail::Utf8BreakStarts;
     const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
     const std::size_t n = utf8.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (!Starts[s[i]])
+        if (!Utf8BreakStarts[s[i]])
             continue;
-        if (s[i] == '\n') {
-            onBreak(i, 1, LineBreak::LF);
-        } else if (s[i] == '\r') {
-            const bool crlf = i + 1 < n && s[i + 1] == '\n';
-            onBreak(i, crlf ? 2 : 1, crlf ? LineBreak::CRLF : LineBreak::CR);
-            i += crlf ? 1 : 0;
-        } else if (i + 2 < n && s[i] == 0xE2 && s[i + 1] == 0x80 && s[i + 2] == 0xA9) {
-            onBreak(i, 3, LineBreak::ParagraphSeparator);
-            i += 2;
-        } else if (i + 2 < n && s[i] == 0xEF && s[i + 1] == 0xB7 && (s[i + 2] == 0x90 || s[i + 2] == 0x91)) {
-            onBreak(i, 3, s[i + 2] == 0x90 ? LineBreak::FrameStart : LineBreak::FrameEnd);
-            i += 2;
+        // LF, the common break, is the first entry, and CR LF comes before CR.
+        for (std::size_t k = 0; k < Utf8Breaks.size(); ++k) {
+            const std::string_view br = Utf8Breaks[k].view();
+            if (utf8.compare(i, br.size(), br) == 0) {
+                onBreak(i, br.size(), static_cast<LineBreak>(k));
+                i += br.size() - 1;
+                break;
+            }
         }
     }
 }

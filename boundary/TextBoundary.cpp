@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "boundary/TextBoundary.h"
 
-#include "boundary/Cp1251Table.h"
+#include "conversions/Cp1251Table.h"
+#include "conversions/Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,24 @@ namespace Glyphmill {
 namespace {
 
 constexpr auto Placeholder = static_cast<unsigned char>(ForeignPlaceholder);
+
+// True when no two bytes share a character: no entry is ASCII, no entry is
+// a surrogate and no entry repeats. The map back to bytes below needs it.
+constexpr bool IsOneToOne(const std::array<char16_t, 128>& upper)
+{
+    for (std::size_t i = 0; i < upper.size(); ++i) {
+        if (upper[i] < 0x80 || (upper[i] >= 0xD800 && upper[i] <= 0xDFFF))
+            return false;
+        for (std::size_t j = i + 1; j < upper.size(); ++j) {
+            if (upper[i] == upper[j])
+                return false;
+        }
+    }
+    return true;
+}
+
+static_assert(IsOneToOne(Cp1251UpperHalf),
+              "every Windows-1251 byte needs a character of its own");
 
 constexpr std::array<char16_t, 256> BuildCharOfByte()
 {
@@ -55,17 +74,8 @@ static_assert(RoundTripsEveryByte(), "the two directions must agree on every byt
 constexpr std::array<std::array<char, 4>, 256> BuildUtf8OfByte()
 {
     std::array<std::array<char, 4>, 256> utf8{};
-    for (std::size_t b = 0; b < 256; ++b) {
-        const char16_t c = CharOfByte[b];
-        if (c < 0x80) {
-            utf8[b] = {1, static_cast<char>(c), 0, 0};
-        } else if (c < 0x800) {
-            utf8[b] = {2, static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F)), 0};
-        } else {
-            utf8[b] = {3, static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
-                       static_cast<char>(0x80 | (c & 0x3F))};
-        }
-    }
+    for (std::size_t b = 0; b < 256; ++b)
+        utf8[b] = Str::Utf8::LengthAndUtf8(CharOfByte[b]);
     return utf8;
 }
 
@@ -151,31 +161,6 @@ QString DecodeCp1251(std::string_view bytes, const ForeignChars* foreign)
     return text;
 }
 
-namespace {
-
-// The character at s[i] of valid UTF-8 and its length; one beyond the
-// 16-bit range stands for all of them, as Windows-1251 has none.
-char32_t CharAt(const unsigned char* s, std::size_t i, std::size_t& length)
-{
-    const unsigned char lead = s[i];
-    if (lead >= 0xF0) {
-        length = 4;
-        return 0x10000;
-    }
-    if (lead >= 0xE0) {
-        length = 3;
-        return char32_t(lead & 0x0F) << 12 | char32_t(s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F);
-    }
-    if (lead >= 0xC0) {
-        length = 2;
-        return char32_t(lead & 0x1F) << 6 | (s[i + 1] & 0x3F);
-    }
-    length = 1;
-    return lead;
-}
-
-} // namespace
-
 std::string EncodeCp1251Utf8(std::string_view utf8, std::vector<std::string_view>& foreign)
 {
     foreign.clear();
@@ -185,7 +170,7 @@ std::string EncodeCp1251Utf8(std::string_view utf8, std::vector<std::string_view
     char* out = bytes.data();
     for (std::size_t i = 0; i < n;) {
         std::size_t length = 1;
-        const char32_t c = CharAt(s, i, length);
+        const char32_t c = Str::Utf8::ReadValid(s + i, length);
         const unsigned char b = c < 0x10000 ? ByteOfChar[c] : Placeholder;
         *out++ = static_cast<char>(b);
         if (b == Placeholder)
@@ -203,7 +188,7 @@ std::size_t EncodeCp1251WholeUtf8(std::string_view utf8, char* out)
     const char* const start = out;
     for (std::size_t i = 0; i < n;) {
         std::size_t length = 1;
-        const char32_t c = CharAt(s, i, length);
+        const char32_t c = Str::Utf8::ReadValid(s + i, length);
         const unsigned char b = c < 0x10000 ? ByteOfChar[c] : Placeholder;
         if (b == Placeholder && c != ForeignPlaceholder)
             return std::string_view::npos;

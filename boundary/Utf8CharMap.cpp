@@ -4,21 +4,9 @@
 #include <cstring>
 
 #include "boundary/TextBoundary.h"
+#include "conversions/Utf8.h"
 
 namespace Glyphmill {
-namespace {
-
-std::array<char, 4> Utf8Of(char32_t c)
-{
-    if (c < 0x80)
-        return {1, static_cast<char>(c), 0, 0};
-    if (c < 0x800)
-        return {2, static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F)), 0};
-    return {3, static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
-            static_cast<char>(0x80 | (c & 0x3F))};
-}
-
-} // namespace
 
 Utf8CharMap::Utf8CharMap(void (*convert)(std::string&))
 {
@@ -45,16 +33,16 @@ Utf8CharMap::Utf8CharMap(void (*convert)(std::string&))
         return;
 
     for (std::size_t b = 0; b < 256; ++b)
-        mappedOfByte_[b] = Utf8Of(Cp1251CharOf(byteMap_[b]));
+        mappedOfByte_[b] = Str::Utf8::LengthAndUtf8(Cp1251CharOf(byteMap_[b]));
     // A character that Windows-1251 lacks stays as it is; so does U+001A,
     // which the map leaves alone.
     for (char32_t c = 0; c < 0x800; ++c) {
         const int b = Cp1251ByteOf(static_cast<char16_t>(c));
-        below800_[c] = b >= 0 ? mappedOfByte_[static_cast<std::size_t>(b)] : Utf8Of(c);
+        below800_[c] = b >= 0 ? mappedOfByte_[static_cast<std::size_t>(b)] : Str::Utf8::LengthAndUtf8(c);
     }
     lettersMapped_ = true;
     for (char32_t c = 0; c < 0x80; ++c)
-        lettersMapped_ = lettersMapped_ && below800_[c] == Utf8Of(c);
+        lettersMapped_ = lettersMapped_ && below800_[c] == Str::Utf8::LengthAndUtf8(c);
     for (std::size_t place = 0; place < 64; ++place) {
         const Utf8Char& mapped = below800_[0x410 + place];
         lettersMapped_ = lettersMapped_ && mapped[0] == 2;
@@ -112,16 +100,11 @@ std::size_t Utf8CharMap::CharBoundary(std::string_view utf8, std::size_t size)
 {
     if (size >= utf8.size())
         return utf8.size();
-    const auto continues = [&utf8](std::size_t at) {
-        return (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80;
-    };
-    // Back over continuation bytes to the start of the character that the
-    // cut would split, or, when that is the first one, on to its end.
-    std::size_t end = size;
-    while (end > 0 && continues(end))
-        --end;
+    // Back to the start of the character that the cut would split, or, when
+    // that is the first one, on to its end.
+    std::size_t end = Str::Utf8::CharStart(utf8, size);
     if (end == 0)
-        for (end = 1; end < utf8.size() && continues(end);)
+        for (end = 1; end < utf8.size() && Str::Utf8::IsContinuation(static_cast<unsigned char>(utf8[end]));)
             ++end;
     return end;
 }

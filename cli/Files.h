@@ -78,11 +78,6 @@ struct ReadResult {
 };
 ReadResult ReadWhole(const std::string& path, const ReadProgress& progress = nullptr);
 
-// The offset of the first byte that does not begin a well-formed UTF-8
-// sequence (overlong forms, surrogates and code points above U+10FFFF are
-// ill-formed), or nothing when all of bytes is UTF-8.
-std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes);
-
 // Where the output goes: standard output, or a path.
 //
 // A path naming a regular file, or nothing yet, gets a new file beside it

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli/Progress.h"
 
+#include "conversions/Utf8.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -21,7 +23,7 @@ constexpr std::size_t DefaultColumns = 80;
 
 bool Continuation(char c)
 {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+    return Str::Utf8::IsContinuation(static_cast<unsigned char>(c));
 }
 
 // Characters of UTF-8 text, as a terminal counts most of them.

@@ -10,19 +10,18 @@
 #include "conversions/TextRoom.h"
 #include "cli/Files.h"
 #include "conversions/Cipher.h"
-#include "ui/RecodeModes.h"
 
 namespace Glyphmill::Cli {
 
 const ToolMode ToolModes[8] = {
-    {"auto", AutoRepair, "find how the text was garbled and undo it"},
-    {"koi8r-to-1251", 0, "KOI8-R text read as Windows-1251"},
-    {"1251-to-koi8r", 1, "Windows-1251 text read as KOI8-R"},
-    {"1251-to-866", 2, "Russian text to DOS 866, as Windows-1251 shows it"},
-    {"866-to-1251", 3, "DOS 866 text read as Windows-1251"},
-    {"translit", 4, "Russian letters in Latin ones"},
-    {"encrypt", Encrypt, "the window's line cipher"},
-    {"decrypt", Decrypt, "undo the line cipher"},
+    {"auto", ToolAction::AutoRepair, nullptr, "find how the text was garbled and undo it"},
+    {"koi8r-to-1251", ToolAction::Recode, &RecodeModes[0], "KOI8-R text read as Windows-1251"},
+    {"1251-to-koi8r", ToolAction::Recode, &RecodeModes[1], "Windows-1251 text read as KOI8-R"},
+    {"1251-to-866", ToolAction::Recode, &RecodeModes[2], "Russian text to DOS 866, as Windows-1251 shows it"},
+    {"866-to-1251", ToolAction::Recode, &RecodeModes[3], "DOS 866 text read as Windows-1251"},
+    {"translit", ToolAction::Recode, &RecodeModes[4], "Russian letters in Latin ones"},
+    {"encrypt", ToolAction::Encrypt, nullptr, "the window's line cipher"},
+    {"decrypt", ToolAction::Decrypt, nullptr, "undo the line cipher"},
 };
 
 const ToolMode* FindMode(std::string_view name)
@@ -35,13 +34,13 @@ const ToolMode* FindMode(std::string_view name)
 
 std::string RecodeText(const ToolMode& mode, std::string_view utf8)
 {
-    if (mode.recodeMode >= 0) {
-        const int index = mode.recodeMode;
+    if (mode.recode != nullptr) {
+        const int index = mode.recode->index;
         return PassUtf8(
             utf8, [index](Str::TStrings& lines) { RecodeLines(lines, [index] { return index; }); },
-            ModeForIndex(index).places);
+            mode.recode->places);
     }
-    const bool decrypt = mode.recodeMode == Decrypt;
+    const bool decrypt = mode.action == ToolAction::Decrypt;
     return PassUtf8(
         utf8, [decrypt](Str::TStrings& lines) { Str::CryptLines(decrypt, true, lines); }, Str::BytePlaces::Kept);
 }

@@ -8,19 +8,25 @@
 #include <string>
 #include <string_view>
 
+#include "modes/RecodeModes.h"
 #include "repair/Repair.h"
 
 namespace Glyphmill::Cli {
 
-struct ToolMode {
-    const char* name;         // the value of --mode
-    int recodeMode;           // the window's mode (ui/RecodeModes), or one of the values below
-    const char* description;  // for --help
+// What a mode of the tool does with the text.
+enum class ToolAction {
+    Recode,      // the window's pass of one of its modes
+    AutoRepair,  // find how the text was garbled and undo it
+    Encrypt,     // the window's line cipher
+    Decrypt,
 };
 
-constexpr int AutoRepair = -1;
-constexpr int Encrypt = -2;
-constexpr int Decrypt = -3;
+struct ToolMode {
+    const char* name;               // the value of --mode
+    ToolAction action;
+    const RecodeModeInfo* recode;   // with ToolAction::Recode, the window's mode; else nullptr
+    const char* description;        // for --help
+};
 
 // The modes, auto first: it is the default.
 extern const ToolMode ToolModes[8];

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cli/ClipboardTool.h"
+#include "cli/ExitStatus.h"
 #include "cli/Files.h"
 #include "cli/Notify.h"
 #include "cli/Progress.h"
@@ -25,8 +26,8 @@
 #include "boundary/LineBreaks.h"
 #include "boundary/Utf8CharMap.h"
 #include "conversions/Cipher.h"
+#include "conversions/Utf8.h"
 #include "cli/Recode.h"
-#include "ui/RecodeModes.h"
 
 namespace {
 
@@ -37,15 +38,6 @@ constexpr const char* Program = "glyphmill-recode";
 // Each candidate holds a whole repaired text: ten of a big text already
 // take ten times its memory, and more than ten tell a reader nothing more.
 constexpr unsigned long MaxCandidates = 10;
-
-// The exit statuses, as --help and the manual page list them.
-enum Exit : int {
-    Success = 0,
-    BadInput = 1,     // an input could not be read or is not UTF-8; nothing written
-    Usage = 2,        // the command line is wrong
-    NoText = 3,       // the clipboard holds no text; left alone
-    WriteFailed = 4,  // the output or the clipboard could not be read or written, or memory ran out
-};
 
 struct Options {
     const ToolMode* mode = &ToolModes[0];
@@ -109,14 +101,10 @@ void PrintHelp()
                 "  -h, --help           display this help and exit\n"
                 "  -V, --version        output version information and exit\n"
                 "\n"
-                "Exit status:\n"
-                "  0  the text was written\n"
-                "  1  an input could not be read or is not UTF-8; nothing was written\n"
-                "  2  the command line is wrong\n"
-                "  3  the clipboard holds no text; it was left alone\n"
-                "  4  the output or the clipboard could not be read or written, or the\n"
-                "     memory ran out\n",
+                "Exit status:\n",
                 MaxCandidates, Texts::UndoSeconds);
+    for (const ExitStatusHelp& exit : ExitStatuses)
+        std::printf("  %d  %s\n", int{exit.status}, exit.help);
 }
 
 int UsageError(const std::string& message)
@@ -227,7 +215,7 @@ int Parse(int argc, char** argv, Options& options)
     for (int i = optind; i < argc; ++i)
         options.inputs.emplace_back(argv[i]);
 
-    const bool automatic = options.mode->recodeMode == AutoRepair;
+    const bool automatic = options.mode->action == ToolAction::AutoRepair;
     if (!automatic && (options.eachLine || options.explain || options.candidates > 0))
         return UsageError("--each-line, --explain and --candidates go with --mode=auto only");
     if (options.clipboard && (!options.inputs.empty() || !options.output.empty() || options.candidates > 0))
@@ -258,7 +246,7 @@ void ComplainLost(const std::string& name, std::size_t lost)
 std::string Treat(const Options& options, const std::string& name, std::string_view utf8, std::size_t& line,
                   std::size_t& lost, Glyphmill::Repair::Chain* chain = nullptr)
 {
-    if (options.mode->recodeMode != AutoRepair)
+    if (options.mode->action != ToolAction::AutoRepair)
         return RecodeText(*options.mode, utf8);
 
     std::string out;
@@ -309,7 +297,7 @@ bool RepairToOutput(const Options& options, const std::string& name, std::string
 {
     std::optional<std::size_t> bad;
     const auto checkRun = [check, &bad](std::size_t offset, std::string_view run) {
-        if (const auto at = check ? FirstInvalidUtf8(run) : std::nullopt)
+        if (const auto at = check ? Str::Utf8::FirstInvalid(run) : std::nullopt)
             bad = offset + *at;
         return !bad;
     };
@@ -394,9 +382,9 @@ public:
 private:
     std::size_t linesEnd() const
     {
-        const int mode = options_.mode->recodeMode;
-        if (mode != AutoRepair)
-            return GroupsEnd(lines_, mode == Encrypt || mode == Decrypt ? Str::KeyTableRows : 1);
+        const ToolAction action = options_.mode->action;
+        if (action != ToolAction::AutoRepair)
+            return GroupsEnd(lines_, action == ToolAction::Recode ? 1 : Str::KeyTableRows);
         const std::size_t feed = lines_.rfind('\n');
         return feed == std::string::npos ? 0 : feed + 1;
     }
@@ -424,7 +412,7 @@ int StreamInput(const Options& options, const Glyphmill::Utf8CharMap& map, const
     std::string piece;
     std::size_t offset = 0;
     while (input.next(piece)) {
-        if (const auto bad = FirstInvalidUtf8(piece)) {
+        if (const auto bad = Str::Utf8::FirstInvalid(piece)) {
             Complain(name, "invalid UTF-8 at byte " + std::to_string(offset + *bad));
             return BadInput;
         }
@@ -498,7 +486,7 @@ std::optional<std::string> RecentOriginal()
 // What the notification says of a text that was treated.
 std::string TreatedNotice(const Options& options, const Glyphmill::Repair::Chain& chain, std::size_t lost)
 {
-    if (options.mode->recodeMode != AutoRepair)
+    if (options.mode->action != ToolAction::AutoRepair)
         return Texts::Fill(Texts::NoticeRecoded, options.mode->name);
     std::string notice = Texts::Fill(Texts::NoticeRepaired, Glyphmill::Repair::DescribeChainRu(chain));
     if (lost > 0)
@@ -573,7 +561,7 @@ int RepairClipboard(const Options& options)
         tell(Texts::Fill(source.readFailed, clip.notice.empty() ? clip.error : clip.notice));
         return WriteFailed;
     }
-    if (const auto bad = FirstInvalidUtf8(clip.utf8)) {
+    if (const auto bad = Str::Utf8::FirstInvalid(clip.utf8)) {
         Complain(name, "invalid UTF-8 at byte " + std::to_string(*bad) + "; left as it is");
         tell(Texts::Fill(source.notUtf8, std::to_string(*bad)));
         return BadInput;
@@ -637,15 +625,14 @@ int RecodeFiles(const Options& options)
 
     // The code pages map each character on its own: a big text goes through
     // in pieces, straight from the input to the output.
-    const bool codePage = options.mode->recodeMode >= 0;
-    const Glyphmill::Utf8CharMap map(codePage ? Glyphmill::ModeForIndex(options.mode->recodeMode).convert
-                                              : nullptr);
+    const Glyphmill::RecodeModeInfo* recode = options.mode->recode;
+    const Glyphmill::Utf8CharMap map(recode != nullptr ? recode->convert : nullptr);
     // Into a file, which is put in place only once every input was read
     // whole and found to be UTF-8, they are read a piece at a time as well,
     // and so are the other modes that go line by line: transliteration,
     // the cipher and the repair of each line. (The repair of a whole text
     // judges it as a whole: it reads its inputs whole.)
-    const bool byLines = options.mode->recodeMode != AutoRepair || options.eachLine;
+    const bool byLines = options.mode->action != ToolAction::AutoRepair || options.eachLine;
     if (!options.output.empty() && byLines) {
         for (const std::string& path : options.inputs)
             if (const int status = StreamInput(options, map, path, output, progress); status != Success)
@@ -656,7 +643,7 @@ int RecodeFiles(const Options& options)
     // Every input is read and checked before anything is written; a single
     // text repaired whole is checked as the repair reads it, before it
     // writes anything.
-    const bool wholeRepair = options.mode->recodeMode == AutoRepair && !options.eachLine && options.candidates == 0;
+    const bool wholeRepair = options.mode->action == ToolAction::AutoRepair && !options.eachLine && options.candidates == 0;
     const bool checkOnTheWay = wholeRepair && options.inputs.size() == 1;
     std::vector<std::string> texts;
     texts.reserve(options.inputs.size());
@@ -668,7 +655,7 @@ int RecodeFiles(const Options& options)
             Complain(InputName(path), read.error);
             return BadInput;
         }
-        if (const auto bad = checkOnTheWay ? std::nullopt : FirstInvalidUtf8(read.bytes)) {
+        if (const auto bad = checkOnTheWay ? std::nullopt : Str::Utf8::FirstInvalid(read.bytes)) {
             Complain(InputName(path), "invalid UTF-8 at byte " + std::to_string(*bad));
             return BadInput;
         }

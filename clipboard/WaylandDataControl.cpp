@@ -8,7 +8,7 @@
 
 #include "clipboard/PipeRead.h"
 #include "clipboard/TextForms.h"
-#include "repair/Codecs.h"
+#include "conversions/Utf8.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -457,7 +457,7 @@ ReadResult ReadBestTextForm(const std::vector<std::string>& offered, const ReadO
             undecodable = true;
             continue;
         }
-        if (IsUtf8Form(form) && !Repair::detail::IsValidUtf8(utf8)) {
+        if (IsUtf8Form(form) && !Str::Utf8::IsValid(utf8)) {
             if (invalid.status != ReadStatus::Text) {
                 invalid.status = ReadStatus::Text;
                 invalid.format = form;

@@ -23,6 +23,7 @@
 #include "fuzz/EachLine.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzText.h"
+#include "tests/support/SplitLinesList.h"
 
 #include <QString>
 #include <QStringView>

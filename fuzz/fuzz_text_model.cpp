@@ -28,6 +28,7 @@
 #include "fuzz/EachLine.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzText.h"
+#include "tests/support/SplitLinesList.h"
 #include "tests/text/PlainText.h"
 #include "text/TextModel.h"
 

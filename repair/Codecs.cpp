@@ -4,6 +4,7 @@
 #include "repair/CodePageTables.h"
 #include "repair/Model.h"
 
+#include "conversions/Utf8.h"
 #include "conversions/Utf8Letters.h"
 
 #include <algorithm>
@@ -14,6 +15,9 @@
 
 namespace Glyphmill::Repair::detail {
 namespace {
+
+using Str::Utf8::LeadOf;
+using Str::Utf8::ReadSequence;
 
 // Code points below this are looked up directly; the few above it by search.
 constexpr char32_t DirectEnd = 0x0500;
@@ -34,10 +38,7 @@ SinglePage MakePage(const UpperHalf& upper, int index)
     for (unsigned b = 0; b < 256; ++b) {
         const char32_t point = b < 0x80 ? b : upper[b - 0x80];
         page.toPoint[b] = point;
-        std::string utf8;
-        AppendUtf8(std::u32string(1, point), utf8);
-        std::copy(utf8.begin(), utf8.end(), page.toUtf8[b].begin());
-        page.toUtf8[b][3] = static_cast<char>(utf8.size());
+        page.toUtf8[b][3] = static_cast<char>(Str::Utf8::Encode(point, page.toUtf8[b].data()));
         if (point < DirectEnd)
             page.fromPoint[point] = static_cast<std::uint16_t>(b);
         else
@@ -123,73 +124,6 @@ const Str::detail::LetterMap* LettersOf(const Layer& layer)
     }();
     const auto& letters = maps[static_cast<std::size_t>(layer.shown)][static_cast<std::size_t>(layer.real)];
     return letters ? &*letters : nullptr;
-}
-
-bool IsContinuation(unsigned unit)
-{
-    return unit >= 0x80 && unit <= 0xBF;
-}
-
-// The length of the sequence that lead starts and the range its second
-// byte must be in (which rules out overlong forms, surrogates and points
-// above U+10FFFF); 0 for a byte that starts none.
-struct Lead {
-    int length;
-    unsigned secondLow, secondHigh;
-};
-
-Lead LeadOf(unsigned lead)
-{
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return {2, 0x80, 0xBF};
-    if (lead == 0xE0)
-        return {3, 0xA0, 0xBF};
-    if (lead == 0xED)
-        return {3, 0x80, 0x9F};
-    if (lead >= 0xE1 && lead <= 0xEF)
-        return {3, 0x80, 0xBF};
-    if (lead == 0xF0)
-        return {4, 0x90, 0xBF};
-    if (lead >= 0xF1 && lead <= 0xF3)
-        return {4, 0x80, 0xBF};
-    if (lead == 0xF4)
-        return {4, 0x80, 0x8F};
-    return {0, 0, 0};
-}
-
-// Reads one sequence at units[i]: returns its code point and sets used to
-// the units that form it, or returns Replacement with used set to the
-// length of the valid prefix (at least 1) when it is cut short or invalid.
-template <typename Unit>
-inline char32_t ReadSequence(const Unit* units, std::size_t size, std::size_t i, std::size_t& used, bool& valid)
-{
-    const unsigned lead = units[i];
-    valid = true;
-    used = 1;
-    if (lead < 0x80)
-        return lead;
-    // Two-byte sequences, all of Cyrillic, first.
-    if (lead >= 0xC2 && lead <= 0xDF && i + 1 < size && IsContinuation(units[i + 1])) {
-        used = 2;
-        return static_cast<char32_t>((lead & 0x1F) << 6 | (units[i + 1] & 0x3F));
-    }
-    const Lead shape = LeadOf(lead);
-    valid = false;
-    if (shape.length == 0)
-        return Replacement;
-    char32_t point = lead & (0x7F >> shape.length);
-    for (int k = 1; k < shape.length; ++k) {
-        if (i + used >= size)
-            return Replacement;
-        const unsigned unit = units[i + used];
-        const bool fits = k == 1 ? unit >= shape.secondLow && unit <= shape.secondHigh : IsContinuation(unit);
-        if (!fits)
-            return Replacement;
-        point = (point << 6) | (unit & 0x3F);
-        ++used;
-    }
-    valid = true;
-    return point;
 }
 
 // The byte in the shown page of the character that starts at units[i],
@@ -322,24 +256,6 @@ std::uint16_t LoneUndefinedByte(Encoding page)
     return page == Encoding::Utf8 ? 0 : Page(page).loneUndefined;
 }
 
-bool IsValidUtf8(std::string_view bytes)
-{
-    const auto* units = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (std::size_t i = 0; i < bytes.size();) {
-        if (units[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t used = 0;
-        bool valid = false;
-        ReadSequence(units, bytes.size(), i, used, valid);
-        if (!valid)
-            return false;
-        i += used;
-    }
-    return true;
-}
-
 bool UndoLayerDirect(const Layer& layer, std::string_view utf8, std::string& out)
 {
     if (layer.shown == Encoding::Utf8)
@@ -398,7 +314,7 @@ bool UndoLayerDirect(const Layer& layer, std::string_view utf8, std::string& out
         }
         out.resize(static_cast<std::size_t>(to - out.data()));
     }
-    if (!real && !IsValidUtf8(std::string_view(out).substr(start))) {
+    if (!real && !Str::Utf8::IsValid(std::string_view(out).substr(start))) {
         out.resize(start);
         return false;
     }
@@ -433,45 +349,6 @@ std::optional<std::size_t> UndoLayerDirectSize(const Layer& layer, std::string_v
         size += static_cast<unsigned char>(real.toUtf8[byte][3]);
     }
     return size;
-}
-
-std::size_t ReadUtf8(std::string_view utf8, std::u32string& out)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
-    std::size_t invalid = 0;
-    for (std::size_t i = 0; i < utf8.size();) {
-        if (bytes[i] < 0x80) {
-            out.push_back(bytes[i++]);
-            continue;
-        }
-        std::size_t used = 0;
-        bool valid = false;
-        out.push_back(ReadSequence(bytes, utf8.size(), i, used, valid));
-        invalid += !valid;
-        i += used;
-    }
-    return invalid;
-}
-
-void AppendUtf8(const std::u32string& text, std::string& out)
-{
-    for (const char32_t point : text) {
-        if (point < 0x80) {
-            out.push_back(static_cast<char>(point));
-        } else if (point < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (point >> 6)));
-            out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-        } else if (point < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (point >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (point >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-        }
-    }
 }
 
 bool Encode(Encoding page, const std::u32string& text, Units& out)

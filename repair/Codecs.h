@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The encodings under the repair engine: UTF-8 read and written leniently,
-// and the six single-byte code pages in both directions. Text between the
+// The encodings under the repair engine: UTF-8 (read leniently, as
+// conversions/Utf8.h reads it), and the six single-byte code pages in both
+// directions. Text between the
 // layers of a repair is code points; bytes are 16-bit units so that a lost
 // character can travel through a layer as LostUnit.
 #pragma once
 
+#include "conversions/Utf8.h"
 #include "repair/Repair.h"
 
 #include <cstddef>
@@ -16,19 +18,13 @@
 
 namespace Glyphmill::Repair::detail {
 
-constexpr char32_t Replacement = 0xFFFD;
+using Str::Utf8::Replacement;
 // A byte that was lost on the way; it stands where U+FFFD stood in the text.
 constexpr std::uint16_t LostUnit = 0x100;
 
 using Units = std::vector<std::uint16_t>;
 // A unit that stands for no byte of a page.
 constexpr std::uint16_t NoByte = 0xFFFF;
-
-// Appends the code points of utf8 to out; each invalid sequence (its maximal
-// valid prefix, as Unicode recommends) becomes one U+FFFD. Returns how many.
-std::size_t ReadUtf8(std::string_view utf8, std::u32string& out);
-
-void AppendUtf8(const std::u32string& text, std::string& out);
 
 // Appends text encoded as the single-byte page to out (U+FFFD as LostUnit);
 // false when a character is not in the page, or for UTF-8, which no text is
@@ -61,7 +57,6 @@ std::uint16_t NoBreakSpaceByte(Encoding page);
 // exactly one (0x98 in Windows-1251); 0 otherwise.
 std::uint16_t LoneUndefinedByte(Encoding page);
 
-bool IsValidUtf8(std::string_view bytes);
 
 // Undoes one layer straight from UTF-8 to UTF-8, appending to out, where
 // nothing is lost: utf8 is valid, holds no U+FFFD, encodes whole in

@@ -2,6 +2,7 @@
 #include "repair/Repair.h"
 
 #include "repair/Codecs.h"
+#include "conversions/Utf8.h"
 #include "repair/Model.h"
 
 #include <algorithm>
@@ -420,7 +421,7 @@ std::size_t Align(const Text& text, std::size_t at)
         if (IsAscii(text[i - 1]))
             return i;
     std::size_t i = at;
-    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+    while (i < text.size() && Str::Utf8::IsContinuation(static_cast<unsigned char>(text[i])))
         ++i;
     return i;
 }
@@ -510,7 +511,7 @@ public:
         end_ = piece.offset + piece.size;
         piece.start = start_;
         points.clear();
-        const std::size_t invalid = detail::ReadUtf8(text_.substr(piece.offset, piece.size), points);
+        const std::size_t invalid = Str::Utf8::Read(text_.substr(piece.offset, piece.size), points);
         start_ = detail::StartAfter(points, start_);
         return invalid;
     }
@@ -926,7 +927,7 @@ private:
 // characters lost; false, with nothing appended, when chain k does not apply.
 bool RepairRun(std::string_view bytes, std::size_t k, std::string& out, std::size_t& lost, Scratch& scratch)
 {
-    if (k == 0 && scratch.direct && detail::IsValidUtf8(bytes)) {
+    if (k == 0 && scratch.direct && Str::Utf8::IsValid(bytes)) {
         out.append(bytes);
         return true;
     }
@@ -941,7 +942,7 @@ bool RepairRun(std::string_view bytes, std::size_t k, std::string& out, std::siz
     }
     std::u32string& points = scratch.points;
     points.clear();
-    const std::size_t invalid = detail::ReadUtf8(bytes, points);
+    const std::size_t invalid = Str::Utf8::Read(bytes, points);
     std::size_t chainLost = 0;
     const bool marks = scratch.marksMayBeBytes;
     scratch.marksMayBeBytes = marks && invalid == 0; // see Decider::Add
@@ -950,7 +951,7 @@ bool RepairRun(std::string_view bytes, std::size_t k, std::string& out, std::siz
     if (!repaired)
         return false;
     lost += invalid + chainLost;
-    detail::AppendUtf8(*repaired, out);
+    Str::Utf8::Append(*repaired, out);
     return true;
 }
 
@@ -961,7 +962,7 @@ bool RepairRun(std::string_view bytes, std::size_t k, std::string& out, std::siz
 bool ReadsAsCorrect(std::string_view bytes, Scratch& scratch)
 {
     scratch.points.clear();
-    if (detail::ReadUtf8(bytes, scratch.points) != 0)
+    if (Str::Utf8::Read(bytes, scratch.points) != 0)
         return false;
     return std::find(scratch.points.begin(), scratch.points.end(), detail::Replacement) == scratch.points.end() &&
            Ordinary(scratch.points, detail::Start::MidSentence);
@@ -979,8 +980,8 @@ bool TurnsLettersIntoSigns(std::string_view in, std::string_view out, Scratch& s
         return false;
     scratch.once.clear();
     scratch.twice.clear();
-    detail::ReadUtf8(in, scratch.once);
-    detail::ReadUtf8(out, scratch.twice);
+    Str::Utf8::Read(in, scratch.once);
+    Str::Utf8::Read(out, scratch.twice);
     const std::u32string& a = scratch.once;
     const std::u32string& b = scratch.twice;
     if (a.size() != b.size())
@@ -1143,7 +1144,7 @@ void LeaveFewSwappedLetters(std::string_view text, std::vector<Stretch>& stretch
         if (!IsCyrillicPage(layer.shown) || !IsCyrillicPage(layer.real) || end - stretches[i].offset > MostBytes)
             continue;
         std::u32string points;
-        if (detail::ReadUtf8(text.substr(stretches[i].offset, end - stretches[i].offset), points) != 0)
+        if (Str::Utf8::Read(text.substr(stretches[i].offset, end - stretches[i].offset), points) != 0)
             continue;
         std::size_t lost = 0;
         const std::u32string* result = ApplyChain(k, points, lost, scratch);
@@ -1219,7 +1220,7 @@ bool GoesWithLine(std::string_view edge, std::string_view rest, bool edgeFirst, 
     if (edge.size() > MostBytes || from == to)
         return false;
     std::u32string points, restPoints;
-    if (detail::ReadUtf8(edge, points) != 0 || detail::ReadUtf8(rest, restPoints) != 0)
+    if (Str::Utf8::Read(edge, points) != 0 || Str::Utf8::Read(rest, restPoints) != 0)
         return false;
     const auto read = [&](std::size_t k, const std::u32string& in, std::u32string& out) {
         std::size_t lost = 0;
@@ -1297,7 +1298,7 @@ void KeepCorrectLines(std::string_view text, std::vector<Stretch>& stretches, bo
                 break;
             points.clear();
             bool correct = false;
-            if (detail::ReadUtf8(text.substr(from, to - from), points) == 0 && RussianOnly(points) &&
+            if (Str::Utf8::Read(text.substr(from, to - from), points) == 0 && RussianOnly(points) &&
                 std::count_if(points.begin(), points.end(), IsRussianLetter) >= 2 &&
                 (CasingOf(points) == Casing::Small || CasingOf(points) == Casing::Capitals)) {
                 std::size_t lost = 0;
@@ -1539,6 +1540,26 @@ Chain DecideChain(std::string_view utf8)
     return bytes[widest] > 0 ? ChainOf(widest) : Chain();
 }
 
+bool LooksGarbled(std::string_view utf8)
+{
+    std::size_t units = 0;
+    std::size_t end = 0;
+    bool valid = true;
+    while (end < utf8.size()) {
+        const std::size_t length = Str::Utf8::SequenceLength(utf8, end);
+        const std::size_t width = length == 4 ? 2 : 1;
+        if (units + width > JudgedUnits)
+            break;
+        units += width;
+        valid = valid && length != 0;
+        end += length == 0 ? 1 : length;
+    }
+    const std::string_view judged = utf8.substr(0, end);
+    if (valid)
+        return !DecideChain(judged).empty();
+    return !DecideChain(Str::Utf8::MarkEachInvalidByte(judged)).empty();
+}
+
 namespace {
 
 // The chain index of chain, for a candidate undone throughout.
@@ -1567,10 +1588,7 @@ Kept Keep(Candidate& candidate, std::size_t previewBytes)
 {
     const Kept kept{candidate.text.size(), std::hash<std::string_view>()(candidate.text)};
     if (candidate.text.size() > previewBytes) {
-        std::size_t cut = previewBytes;
-        while (cut > 0 && (static_cast<unsigned char>(candidate.text[cut]) & 0xC0) == 0x80)
-            --cut;
-        candidate.text.resize(cut);
+        candidate.text.resize(Str::Utf8::CharStart(candidate.text, previewBytes));
         candidate.text.shrink_to_fit();
         candidate.preview = true;
     }

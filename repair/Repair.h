@@ -111,6 +111,16 @@ std::string CandidateText(std::string_view utf8, const Candidate& candidate);
 // "leave as is".
 Chain DecideChain(std::string_view utf8);
 
+// How much of a text LooksGarbled judges: the characters of its first
+// JudgedUnits UTF-16 units (one beyond U+FFFF takes two, and is left out
+// where it would end past them), so that judging costs the same on any
+// size and judges the beginning that the field, which holds UTF-16, shows.
+inline constexpr std::size_t JudgedUnits = 16 * 1024;
+// Whether DecideChain finds anything to undo in the beginning of utf8.
+// Bytes that are not UTF-8 are judged as the field shows them: a U+FFFD,
+// one unit, for each.
+bool LooksGarbled(std::string_view utf8);
+
 // The chain in words, "UTF-8 shown as Windows-1251", layers joined by ", then ";
 // "left as is" for an empty chain.
 std::string DescribeChain(const Chain& chain);

@@ -4,6 +4,8 @@
 #include "boundary/TextBoundary.h"
 #include "conversions/TextRoom.h"
 #include "boundary/Utf8Text.h"
+#include "text/PageIndex.h"
+#include "text/UndoHistory.h"
 #include "text/Pages.h"
 
 #include <QByteArrayView>
@@ -21,25 +23,6 @@ using TextPages::PageBuilder;
 using TextPages::PagePtr;
 
 namespace {
-
-std::string_view Utf8Of(LineBreak br)
-{
-    switch (br) {
-    case LineBreak::LF:
-        return "\n";
-    case LineBreak::CRLF:
-        return "\r\n";
-    case LineBreak::CR:
-        return "\r";
-    case LineBreak::ParagraphSeparator:
-        return "\xE2\x80\xA9";
-    case LineBreak::FrameStart:
-        return "\xEF\xB7\x90";
-    case LineBreak::FrameEnd:
-        return "\xEF\xB7\x91";
-    }
-    return "\n";
-}
 
 std::u16string_view Units(QStringView text)
 {
@@ -104,43 +87,15 @@ void AppendLines(PageIt page, qsizetype k, qsizetype lines, qsizetype from, qsiz
 } // namespace
 
 struct TextModel::Impl {
-    // Part of an undo step: pages first .. first + count - 1 of the text took
-    // the place of `pages`. Undoing and redoing swap the two.
-    struct Piece {
-        std::size_t first;
-        std::vector<PagePtr> pages;
-        std::size_t count;
-    };
-    enum class Kind {
-        Whole,  // one edit, closed at once
-        Typing, // typed text, open while the user types on
-        Lines,  // lines replaced through the line list
-    };
-    struct Step {
-        std::uint64_t id = 0;
-        Kind kind = Kind::Whole;
-        std::uint64_t command = 0;
-        std::vector<Piece> pieces;
-        // The lines it changed: linesBefore from firstLine on became linesAfter.
-        qsizetype firstLine = 0;
-        qsizetype linesBefore = 0;
-        qsizetype linesAfter = 0;
-        bool touched = false;
-        // Where an edit of the text (not of whole lines) began and ended.
-        bool exact = false;
-        TextPoint from;
-        TextPoint beforeEnd;
-        TextPoint afterEnd;
-        qsizetype characters = 0; // of the pages its pieces hold
-        std::size_t ownedPage = 0;  // the page it last took to change in place
-    };
+    using Piece = TextPages::UndoPiece;
+    using Kind = TextPages::StepKind;
+    using Step = TextPages::UndoStep;
+    class LinePieces;
     class Lines;
 
     explicit Impl(TextModel& model);
 
     // --- the pages and their index
-    void knowLines();
-    void knowOffsets();
     void changedFrom(std::size_t page, bool lineCounts);
     qsizetype lineCount();
     qsizetype listedLineCount();
@@ -151,36 +106,22 @@ struct TextModel::Impl {
     TextPoint end();
 
     // --- the history
-    Step& beginStep(Kind kind);
-    void closeStep();
+    void sealPages(Step& step);
     Step& lineStep();
     Page& own(std::size_t page);
     static void NoteChange(Step& step, qsizetype first, qsizetype removed, qsizetype added);
     TextPoint travel(bool undo, TextPoint* changedFrom);
     void swap(Step& step, bool undo);
     void takePages(Step& step, std::vector<PagePtr> made);
-    void keepWithinBudget();
     void changed(qsizetype first, qsizetype removed, qsizetype added);
     void announceHistory();
     void replacePages(std::size_t first, std::size_t count, std::vector<PagePtr> made, Step& step);
 
     TextModel& q;
     std::vector<PagePtr> pages;
-    std::vector<qsizetype> firstLine{0};   // lines before each page
-    std::vector<qsizetype> firstOffset{0}; // characters before each page, breaks counted once
-    std::size_t linesKnown = 0;            // pages whose firstLine after them is right
-    std::size_t offsetsKnown = 0;
-    std::size_t lastPage = 0;              // the page of the line last looked up
+    TextPages::PageIndex index{pages};
 
-    std::vector<Step> steps;
-    std::size_t done = 0;                  // steps done and not undone, the first ones
-    bool open = false;                     // the last step may still take edits
-    std::uint64_t nextId = 1;
-    int commandDepth = 0;
-    std::uint64_t command = 0;
-    std::uint64_t nextCommand = 1;
-    qsizetype budget = DefaultHistoryBudget;
-    qsizetype historyCharacters = 0;
+    TextPages::UndoHistory history{[this](Step& step) { sealPages(step); }};
     quint64 revision = 0;
     bool undoWas = false;
     bool redoWas = false;
@@ -196,41 +137,48 @@ struct TextModel::Impl {
     std::unique_ptr<Lines> lineList;
 };
 
-// The lines as the line list of a pass. A line kept as bytes is read and
-// written as they are; a line with characters outside Windows-1251 goes
-// through a LineCodec, which takes them out and puts them back.
-class TextModel::Impl::Lines final : public Str::TStrings {
+// The model's lines for the line list of a pass. A line kept as bytes is
+// read and written as they are; a line with characters outside
+// Windows-1251 goes through a LineCodec, which takes them out and puts them
+// back.
+class TextModel::Impl::LinePieces {
 public:
-    explicit Lines(Impl& d) : d_(d) {}
+    explicit LinePieces(Impl& d) : d_(d) {}
 
     void start(Str::BytePlaces places) { codec_ = LineCodec(places); }
     void forget() { codec_.forgetRead(); }
 
-    int count() const override { return int(d_.listedLineCount()); }
+    std::size_t pieces() const { return std::size_t(d_.lineCount()); }
+    bool lastEmpty() const
+    {
+        const Page& last = *d_.pages.back();
+        return last.lineLength(last.count() - 1) == 0;
+    }
 
-    std::string get(int i) const override
+    std::string get(std::size_t line)
     {
         qsizetype k = 0;
-        const Page& page = d_.pageOf(line(i), &k);
+        const Page& page = d_.pageOf(qsizetype(line), &k);
         if (!page.isWide(k))
             return std::string(page.narrow(k));
         const std::u16string_view wide = page.wide(k);
-        return codec_.encode(i, QStringView(wide.data(), qsizetype(wide.size())));
+        return codec_.encode(int(line), QStringView(wide.data(), qsizetype(wide.size())));
     }
 
-    void replace(int i, const std::string& s) override
+    void replace(std::size_t line, const std::string& s)
     {
-        const auto [p, k] = d_.locate(line(i));
+        const qsizetype i = qsizetype(line);
+        const auto [p, k] = d_.locate(i);
         const Page& page = *d_.pages[p];
         const bool wasWide = page.isWide(k);
         bool same = false;
         QString text;
         if (!wasWide) {
             same = page.narrow(k) == s;
-        } else if (codec_.unchanged(i, s)) {
+        } else if (codec_.unchanged(int(i), s)) {
             same = true;
         } else {
-            text = codec_.decode(i, s);
+            text = codec_.decode(int(i), s);
             same = Units(text) == page.wide(k);
         }
         if (!same) {
@@ -250,7 +198,7 @@ public:
         d_.changed(i, 1, 1);
     }
 
-    void clear() override
+    void clear()
     {
         Step& step = d_.lineStep();
         const qsizetype before = d_.lineCount();
@@ -260,37 +208,32 @@ public:
         d_.changed(0, before, 1);
     }
 
-    void append(const std::string& s) override
+    void append(const std::string& s, bool afterLast)
     {
         Step& step = d_.lineStep();
         const qsizetype last = d_.lineCount() - 1;
         Page& page = d_.own(d_.pages.size() - 1);
         const qsizetype k = page.count() - 1;
-        qsizetype added = 2;
-        if (page.lineLength(k) != 0) {
-            page.lines.back().brk = LineBreak::LF;
+        page.lines.back().brk = LineBreak::LF;
+        if (afterLast)
             page.append(std::string_view(s), LineBreak::LF);
-            added = 3;
-        } else {
+        else
             page.set(k, std::string_view(s));
-            page.lines.back().brk = LineBreak::LF;
-        }
         page.append(std::string_view(), LineBreak::LF);
+        const qsizetype added = afterLast ? 3 : 2;
         d_.changedFrom(d_.pages.size() - 1, true);
         NoteChange(step, last, 1, added);
         d_.changed(last, 1, added);
     }
 
 private:
-    qsizetype line(int i) const
-    {
-        if (i < 0 || i >= count())
-            throw std::out_of_range("line index out of range");
-        return i;
-    }
-
     Impl& d_;
-    mutable LineCodec codec_;
+    LineCodec codec_;
+};
+
+class TextModel::Impl::Lines final : public PieceLines<LinePieces> {
+public:
+    explicit Lines(Impl& d) : PieceLines(d) {}
 };
 
 TextModel::Impl::Impl(TextModel& model) : q(model), lineList(std::make_unique<Lines>(*this))
@@ -299,54 +242,28 @@ TextModel::Impl::Impl(TextModel& model) : q(model), lineList(std::make_unique<Li
     pages = builder.finish();
 }
 
-void TextModel::Impl::knowLines()
-{
-    firstLine.resize(pages.size() + 1);
-    for (std::size_t p = linesKnown; p < pages.size(); ++p)
-        firstLine[p + 1] = firstLine[p] + pages[p]->count();
-    linesKnown = pages.size();
-}
-
-void TextModel::Impl::knowOffsets()
-{
-    firstOffset.resize(pages.size() + 1);
-    for (std::size_t p = offsetsKnown; p < pages.size(); ++p)
-        firstOffset[p + 1] = firstOffset[p] + pages[p]->length + pages[p]->count();
-    offsetsKnown = pages.size();
-}
-
 // The index is right up to page `page`, and is built on from there when
 // next asked.
 void TextModel::Impl::changedFrom(std::size_t page, bool lineCounts)
 {
-    offsetsKnown = std::min(offsetsKnown, page);
-    if (lineCounts)
-        linesKnown = std::min(linesKnown, page);
+    index.changedFrom(page, lineCounts);
     ++revision;
 }
 
 qsizetype TextModel::Impl::lineCount()
 {
-    knowLines();
-    return firstLine[pages.size()];
+    return index.lineCount();
 }
 
 qsizetype TextModel::Impl::listedLineCount()
 {
-    const Page& last = *pages.back();
-    return lineCount() - (last.lineLength(last.count() - 1) == 0 ? 1 : 0);
+    return lineList->count();
 }
 
-// The page of a line and the line's place in it. Passes go from one line
-// to the next, so the page of the last line looked up is tried first.
+// The page of a line and the line's place in it.
 std::pair<std::size_t, qsizetype> TextModel::Impl::locate(qsizetype line)
 {
-    knowLines();
-    if (lastPage >= pages.size() || line < firstLine[lastPage] || line >= firstLine[lastPage + 1]) {
-        const auto after = std::upper_bound(firstLine.begin(), firstLine.begin() + qsizetype(pages.size()), line);
-        lastPage = std::size_t(after - firstLine.begin()) - 1;
-    }
-    return {lastPage, line - firstLine[lastPage]};
+    return index.locate(line);
 }
 
 const Page& TextModel::Impl::pageOf(qsizetype line, qsizetype* k)
@@ -375,31 +292,10 @@ TextPoint TextModel::Impl::end()
     return {last, lineLength(last)};
 }
 
-// A new step, after the redo steps are dropped.
-TextModel::Impl::Step& TextModel::Impl::beginStep(Kind kind)
+// Seals the pages the closing step made, sharing those that equal pages
+// held already; typed pages stay apart, as typing on changes them in place.
+void TextModel::Impl::sealPages(Step& step)
 {
-    closeStep();
-    for (std::size_t i = done; i < steps.size(); ++i)
-        historyCharacters -= steps[i].characters;
-    steps.resize(done);
-    Step step;
-    step.id = nextId++;
-    step.kind = kind;
-    step.command = command;
-    steps.push_back(std::move(step));
-    done = steps.size();
-    open = true;
-    return steps.back();
-}
-
-// Seals the pages the open step made, sharing those that equal pages held
-// already, and counts what the step holds.
-void TextModel::Impl::closeStep()
-{
-    if (!open)
-        return;
-    open = false;
-    Step& step = steps.back();
     for (PagePtr& page : pages) {
         if (page->owner != step.id)
             continue;
@@ -408,11 +304,6 @@ void TextModel::Impl::closeStep()
         else
             page = registry.seal(std::move(page));
     }
-    for (const Piece& piece : step.pieces)
-        step.characters += TextPages::Characters(piece.pages);
-    historyCharacters += step.characters;
-    if (commandDepth == 0)
-        keepWithinBudget();
 }
 
 // The step that lines replaced through the line list join: one per
@@ -420,16 +311,16 @@ void TextModel::Impl::closeStep()
 // a pass run by runPass().
 TextModel::Impl::Step& TextModel::Impl::lineStep()
 {
-    if (open && steps.back().kind == Kind::Lines && steps.back().command == command)
-        return steps.back();
-    return beginStep(Kind::Lines);
+    if (Step* open = history.openStep(Kind::Lines, true))
+        return *open;
+    return history.begin(Kind::Lines);
 }
 
 // Page `page` as one that the open step may change in place: its old
 // version goes into the step the first time.
 Page& TextModel::Impl::own(std::size_t page)
 {
-    Step& step = steps.back();
+    Step& step = history.last();
     if (pages[page]->owner != step.id) {
         // A pass goes from page to page: the page it left is done with, and
         // sealed now rather than kept apart until the pass ends.
@@ -489,9 +380,9 @@ void TextModel::Impl::takePages(Step& step, std::vector<PagePtr> made)
 {
     const qsizetype before = lineCount();
     replacePages(0, pages.size(), std::move(made), step);
-    lineList->forget();
+    lineList->store().forget();
     NoteChange(step, 0, before, lineCount());
-    closeStep();
+    history.close();
     emit q.linesChanged(0, before, lineCount());
     announceHistory();
 }
@@ -499,10 +390,11 @@ void TextModel::Impl::takePages(Step& step, std::vector<PagePtr> made)
 // Undoes or redoes one step; returns where its text ends now.
 TextPoint TextModel::Impl::travel(bool undo, TextPoint* changedFrom)
 {
-    closeStep();
-    if (undo ? done == 0 : done == steps.size())
+    history.close();
+    Step* travelled = undo ? history.stepBack() : history.stepForward();
+    if (travelled == nullptr)
         return {};
-    Step& step = steps[undo ? --done : done++];
+    Step& step = *travelled;
     swap(step, undo);
     const qsizetype lines = undo ? step.linesBefore : step.linesAfter;
     TextPoint end = step.exact ? (undo ? step.beforeEnd : step.afterEnd) : TextPoint{step.firstLine + lines - 1, 0};
@@ -517,9 +409,8 @@ TextPoint TextModel::Impl::travel(bool undo, TextPoint* changedFrom)
 
 void TextModel::Impl::swap(Step& step, bool undo)
 {
-    historyCharacters -= step.characters;
-    step.characters = 0;
-    const auto swapPiece = [this, &step](Piece& piece) {
+    qsizetype characters = 0;
+    const auto swapPiece = [this, &characters](Piece& piece) {
         if (piece.pages.size() == piece.count) {
             for (std::size_t i = 0; i < piece.count; ++i)
                 std::swap(pages[piece.first + i], piece.pages[i]);
@@ -532,51 +423,14 @@ void TextModel::Impl::swap(Step& step, bool undo)
             piece.count = made.size();
         }
         changedFrom(piece.first, true);
-        step.characters += TextPages::Characters(piece.pages);
+        characters += TextPages::Characters(piece.pages);
     };
     if (undo)
         std::for_each(step.pieces.rbegin(), step.pieces.rend(), swapPiece);
     else
         std::for_each(step.pieces.begin(), step.pieces.end(), swapPiece);
-    historyCharacters += step.characters;
-    lineList->forget();
-}
-
-// Forgets the oldest steps while the history holds more than its budget,
-// the steps of a command together, so that every step that adds to the
-// history (a paste, typing, a command) keeps it bounded. The last two
-// commands done stay undoable whatever they hold; a step made outside any
-// command counts as a command of its own.
-void TextModel::Impl::keepWithinBudget()
-{
-    if (historyCharacters <= budget)
-        return;
-    // The end of the command that begins at step `first`.
-    const auto commandEnd = [this](std::size_t first, std::size_t limit) {
-        std::size_t end = first + 1;
-        if (steps[first].command != 0)
-            while (end < limit && steps[end].command == steps[first].command)
-                ++end;
-        return end;
-    };
-    std::size_t kept = done; // the steps from here on stay
-    for (int commands = 0; commands < 2 && kept > 0; ++commands) {
-        const std::uint64_t c = steps[--kept].command;
-        while (c != 0 && kept > 0 && steps[kept - 1].command == c)
-            --kept;
-    }
-    std::size_t forget = 0;
-    qsizetype characters = historyCharacters;
-    while (forget < kept && characters > budget) {
-        const std::size_t end = commandEnd(forget, kept);
-        for (; forget < end; ++forget)
-            characters -= steps[forget].characters;
-    }
-    if (forget == 0)
-        return;
-    historyCharacters = characters;
-    steps.erase(steps.begin(), steps.begin() + qsizetype(forget));
-    done -= forget;
+    history.recount(step, characters);
+    lineList->store().forget();
 }
 
 void TextModel::Impl::changed(qsizetype first, qsizetype removed, qsizetype added)
@@ -594,15 +448,15 @@ void TextModel::Impl::changed(qsizetype first, qsizetype removed, qsizetype adde
         return;
     }
     emit q.linesChanged(first, removed, added);
-    if (commandDepth == 0 && open && steps.back().kind == Kind::Lines)
-        closeStep();
+    if (!history.inCommand() && history.openStep(Kind::Lines, false))
+        history.close();
     announceHistory();
 }
 
 void TextModel::Impl::announceHistory()
 {
-    const bool undo = done > 0;
-    const bool redo = done < steps.size();
+    const bool undo = history.canUndo();
+    const bool redo = history.canRedo();
     if (undo != undoWas) {
         undoWas = undo;
         emit q.undoAvailable(undo);
@@ -647,16 +501,14 @@ LineBreak TextModel::lineBreak(qsizetype i) const
 
 qsizetype TextModel::length() const
 {
-    d_->knowOffsets();
-    return d_->firstOffset[d_->pages.size()] - 1;
+    return d_->index.firstOffset(d_->pages.size()) - 1;
 }
 
 qsizetype TextModel::offsetOf(TextPoint p) const
 {
     p = clamp(p);
     const auto [page, k] = d_->locate(p.line);
-    d_->knowOffsets();
-    qsizetype offset = d_->firstOffset[page];
+    qsizetype offset = d_->index.firstOffset(page);
     const Page& lines = *d_->pages[page];
     for (qsizetype j = 0; j < k; ++j)
         offset += lines.lineLength(j) + 1;
@@ -666,18 +518,15 @@ qsizetype TextModel::offsetOf(TextPoint p) const
 TextPoint TextModel::pointAt(qsizetype offset) const
 {
     offset = std::clamp<qsizetype>(offset, 0, length());
-    const auto& starts = d_->firstOffset;
-    const auto after = std::upper_bound(starts.begin(), starts.begin() + qsizetype(d_->pages.size()), offset);
-    const auto page = std::size_t(after - starts.begin()) - 1;
-    d_->knowLines();
+    const std::size_t page = d_->index.pageAtOffset(offset);
     const Page& lines = *d_->pages[page];
-    qsizetype rest = offset - starts[page];
+    qsizetype rest = offset - d_->index.firstOffset(page);
     qsizetype k = 0;
     while (k + 1 < lines.count() && rest > lines.lineLength(k)) {
         rest -= lines.lineLength(k) + 1;
         ++k;
     }
-    return {d_->firstLine[page] + k, rest};
+    return {d_->index.firstLine(page) + k, rest};
 }
 
 TextPoint TextModel::end() const
@@ -734,7 +583,7 @@ QByteArray TextModel::utf8() const
                 size += Utf8SizeOfCp1251(page.narrow(k));
             }
             if (!last || k + 1 < page.count())
-                size += Utf8Of(page.lineBreak(k)).size();
+                size += LineBreakUtf8(page.lineBreak(k)).size();
         }
     }
     QByteArray out(qsizetype(size + 2), Qt::Uninitialized);
@@ -752,7 +601,7 @@ QByteArray TextModel::utf8() const
                 to = WriteUtf8OfCp1251(page.narrow(k), to);
             }
             if (!last || k + 1 < page.count()) {
-                const std::string_view br = Utf8Of(page.lineBreak(k));
+                const std::string_view br = LineBreakUtf8(page.lineBreak(k));
                 to = std::copy(br.begin(), br.end(), to);
             }
         }
@@ -772,7 +621,7 @@ TextPoint TextModel::replace(TextPoint from, TextPoint to, QStringView text, Edi
     const TextPoint b = std::max(clamp(from), clamp(to));
     if (a == b && text.isEmpty())
         return a;
-    d_->lineList->forget();
+    d_->lineList->store().forget();
 
     // What the edit makes of the lines a.line .. b.line: the pieces of text
     // between its breaks, the first after a's head, the last before b's tail.
@@ -788,12 +637,9 @@ TextPoint TextModel::replace(TextPoint from, TextPoint to, QStringView text, Edi
 
     const auto [pa, ka] = d_->locate(a.line);
     const auto [pb, kb] = d_->locate(b.line);
-    Impl::Step* step = nullptr;
-    if (kind == EditKind::Typing && d_->open && d_->steps.back().kind == Impl::Kind::Typing
-        && d_->steps.back().command == d_->command)
-        step = &d_->steps.back();
-    else
-        step = &d_->beginStep(kind == EditKind::Typing ? Impl::Kind::Typing : Impl::Kind::Whole);
+    Impl::Step* step = kind == EditKind::Typing ? d_->history.openStep(Impl::Kind::Typing, true) : nullptr;
+    if (step == nullptr)
+        step = &d_->history.begin(kind == EditKind::Typing ? Impl::Kind::Typing : Impl::Kind::Whole);
 
     // Typing on in a line of a page that the typing step made itself
     // changes the page in place: a key in a long line costs no copy of it.
@@ -843,7 +689,7 @@ TextPoint TextModel::replace(TextPoint from, TextPoint to, QStringView text, Edi
     step->afterEnd = after;
     Impl::NoteChange(*step, a.line, removed, added);
     if (step->kind != Impl::Kind::Typing)
-        d_->closeStep();
+        d_->history.close();
     emit linesChanged(a.line, removed, added);
     d_->announceHistory();
     return after;
@@ -851,7 +697,7 @@ TextPoint TextModel::replace(TextPoint from, TextPoint to, QStringView text, Edi
 
 void TextModel::setText(QStringView text)
 {
-    Impl::Step& step = d_->beginStep(Impl::Kind::Whole);
+    Impl::Step& step = d_->history.begin(Impl::Kind::Whole);
     PageBuilder builder(step.id, &d_->registry);
     qsizetype start = 0;
     ForEachBreak(text, [&](qsizetype position, qsizetype length, LineBreak br) {
@@ -866,7 +712,7 @@ void TextModel::setText(QStringView text)
 // end empty lines, as JoinLines() reads a split.
 void TextModel::setText(SplitText split)
 {
-    Impl::Step& step = d_->beginStep(Impl::Kind::Whole);
+    Impl::Step& step = d_->history.begin(Impl::Kind::Whole);
     PageBuilder builder(step.id, &d_->registry);
     const auto lineTotal = std::size_t(split.lines.size());
     const std::size_t steps = std::max(lineTotal, split.breaks.size() + 1);
@@ -887,7 +733,7 @@ void TextModel::setUtf8(std::string_view utf8)
         setText(DecodeUtf8(utf8));
         return;
     }
-    Impl::Step& step = d_->beginStep(Impl::Kind::Whole);
+    Impl::Step& step = d_->history.begin(Impl::Kind::Whole);
     PageBuilder builder(step.id, &d_->registry);
     std::size_t start = 0;
     ForEachUtf8Break(utf8, [&](std::size_t position, std::size_t length, LineBreak br) {
@@ -905,7 +751,7 @@ qsizetype TextModel::listedLineCount() const
 
 Str::TStrings& TextModel::lines(Str::BytePlaces places)
 {
-    d_->lineList->start(places);
+    d_->lineList->store().start(places);
     return *d_->lineList;
 }
 
@@ -913,8 +759,8 @@ void TextModel::runPass(const LinePass& pass, Str::BytePlaces places)
 {
     if (!pass)
         return;
-    d_->closeStep();
-    d_->lineList->start(places);
+    d_->history.close();
+    d_->lineList->store().start(places);
     d_->passing = true;
     d_->passFirst = 0;
     d_->passLast = -1;
@@ -927,8 +773,8 @@ void TextModel::runPass(const LinePass& pass, Str::BytePlaces places)
         ~PassEnd()
         {
             d.passing = false;
-            if (d.open && d.steps.back().kind == Impl::Kind::Lines)
-                d.closeStep();
+            if (d.history.openStep(Impl::Kind::Lines, false))
+                d.history.close();
             if (d.passResized)
                 emit d.q.linesChanged(0, d.passLinesBefore, d.lineCount());
             else if (d.passFirst <= d.passLast)
@@ -941,36 +787,29 @@ void TextModel::runPass(const LinePass& pass, Str::BytePlaces places)
 
 void TextModel::beginCommand()
 {
-    if (d_->commandDepth++ > 0)
-        return;
-    d_->closeStep();
-    d_->command = d_->nextCommand++;
+    d_->history.beginCommand();
 }
 
 void TextModel::endCommand()
 {
-    if (d_->commandDepth == 0 || --d_->commandDepth > 0)
-        return;
-    d_->closeStep();
-    d_->command = 0;
-    d_->keepWithinBudget();
-    d_->announceHistory();
+    if (d_->history.endCommand())
+        d_->announceHistory();
 }
 
 void TextModel::closeTyping()
 {
-    if (d_->open && d_->steps.back().kind == Impl::Kind::Typing)
-        d_->closeStep();
+    if (d_->history.openStep(Impl::Kind::Typing, false))
+        d_->history.close();
 }
 
 bool TextModel::canUndo() const
 {
-    return d_->done > 0;
+    return d_->history.canUndo();
 }
 
 bool TextModel::canRedo() const
 {
-    return d_->done < d_->steps.size();
+    return d_->history.canRedo();
 }
 
 TextPoint TextModel::undo(TextPoint* changedFrom)
@@ -985,26 +824,24 @@ TextPoint TextModel::redo(TextPoint* changedFrom)
 
 void TextModel::clearHistory()
 {
-    d_->closeStep();
-    d_->steps.clear();
-    d_->done = 0;
-    d_->historyCharacters = 0;
+    d_->history.close();
+    d_->history.clear();
     d_->announceHistory();
 }
 
 void TextModel::setHistoryBudget(qsizetype characters)
 {
-    d_->budget = characters;
+    d_->history.setBudget(characters);
 }
 
 qsizetype TextModel::historyBudget() const
 {
-    return d_->budget;
+    return d_->history.budget();
 }
 
 qsizetype TextModel::historySize() const
 {
-    return d_->historyCharacters;
+    return d_->history.size();
 }
 
 quint64 TextModel::revision() const

@@ -94,18 +94,7 @@ bool LooksGarbled(QStringView text)
     if (!judged.isEmpty() && judged.back().isHighSurrogate())
         judged.chop(1);
     const QByteArray utf8 = EncodeUtf8(judged);
-    return !Repair::DecideChain(std::string_view(utf8.constData(), std::size_t(utf8.size()))).empty();
-}
-
-bool LooksGarbled(std::string_view utf8)
-{
-    // No UTF-16 unit takes more than three bytes of UTF-8, so four times as
-    // many bytes surely hold the judged units; the cut goes before a lead
-    // byte, where decoding the beginning gives what decoding the whole does.
-    std::size_t size = std::min(utf8.size(), std::size_t{4} * JudgedCharacters);
-    while (size < utf8.size() && size > 0 && (static_cast<unsigned char>(utf8[size]) & 0xC0) == 0x80)
-        --size;
-    return LooksGarbled(DecodeUtf8(utf8.substr(0, size)));
+    return Repair::LooksGarbled(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
 } // namespace Glyphmill::AutoRepair

@@ -64,11 +64,10 @@ ModeStatus AfterMode(ModeCommand command, bool lookedGarbled, bool looksGarbled)
 
 // How much of a text LooksGarbled judges: its beginning, so that judging
 // costs the same on any size.
-inline constexpr int JudgedCharacters = 16 * 1024;
+inline constexpr int JudgedCharacters = int(Repair::JudgedUnits);
 // Whether the engine judges the beginning of text to be garbled.
 bool LooksGarbled(QStringView text);
-// The same for UTF-8 text, judging the same beginning as LooksGarbled of
-// its decoded text: only that beginning is decoded.
-bool LooksGarbled(std::string_view utf8);
+// The same for UTF-8 text, judging the same beginning.
+using Repair::LooksGarbled;
 
 } // namespace Glyphmill::AutoRepair

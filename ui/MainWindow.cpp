@@ -25,7 +25,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/Pictures.h"
 #include "ui/RadioGroup.h"
-#include "ui/RecodeModes.h"
+#include "modes/RecodeModes.h"
 #include "ui/StatusLabel.h"
 #include "boundary/TextBoundary.h"
 #include "ui/Texts.h"

@@ -13,7 +13,7 @@
 #include "boundary/LineCodec.h"
 #include "conversions/LineList.h"
 #include "text/TextModel.h"
-#include "ui/TextView.h"
+#include "ui/field/TextView.h"
 
 namespace Glyphmill {
 

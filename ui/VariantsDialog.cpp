@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "boundary/Utf8Text.h"
+#include "conversions/Utf8.h"
 #include "ui/Texts.h"
 
 namespace Glyphmill {
@@ -35,7 +36,7 @@ QString Preview(std::string_view text, const QFontMetrics& metrics)
         std::size_t characters = 0;
         while (to < text.size() && text[to] != '\n' && text[to] != '\r'
                && text.substr(to, ParagraphSeparator.size()) != ParagraphSeparator) {
-            if ((static_cast<unsigned char>(text[to]) & 0xC0) != 0x80 && characters++ == PreviewCharacters)
+            if (!Str::Utf8::IsContinuation(static_cast<unsigned char>(text[to])) && characters++ == PreviewCharacters)
                 shown = to - from;
             ++to;
         }

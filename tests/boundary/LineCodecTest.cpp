@@ -2,6 +2,7 @@
 #include "boundary/LineCodec.h"
 #include "boundary/TextBoundary.h"
 #include "conversions/Str.h"
+#include "tests/support/SplitLinesList.h"
 
 #include <QTest>
 
@@ -57,8 +58,6 @@ class LineCodecTest : public QObject {
 private slots:
     void foreignCharactersComeBackInOrder_data();
     void foreignCharactersComeBackInOrder();
-    void utf8PassIsTheUnicodePass_data();
-    void utf8PassIsTheUnicodePass();
     void passSeesTheLinesAndKeepsTheirBreaks();
 };
 
@@ -115,50 +114,6 @@ void LineCodecTest::foreignCharactersComeBackInOrder()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(Through(pass, text), expected);
-}
-
-// Passes that use the line list otherwise than in order, once per line.
-enum class Use { Backwards, Twice, ClearAndAppend, Nothing };
-
-void LineCodecTest::utf8PassIsTheUnicodePass_data()
-{
-    QTest::addColumn<Use>("use");
-    QTest::newRow("lines replaced backwards") << Use::Backwards;
-    QTest::newRow("every line replaced twice") << Use::Twice;
-    QTest::newRow("cleared, then lines appended") << Use::ClearAndAppend;
-    QTest::newRow("nothing replaced") << Use::Nothing;
-}
-
-void LineCodecTest::utf8PassIsTheUnicodePass()
-{
-    QFETCH(Use, use);
-    const QString text = u"\uFEFFЩ😀  x\r\nЖ中\u2029\u001A é\r\r\nend\n"_s;
-    const LinePass pass = [use](Str::TStrings& lines) {
-        const int n = lines.count();
-        switch (use) {
-        case Use::Backwards:
-            for (int i = n - 1; i >= 0; --i) {
-                std::string line = lines.get(i);
-                Str::TranslitLine(line);
-                lines.replace(i, line);
-            }
-            break;
-        case Use::Twice:
-            for (int round = 0; round < 2; ++round)
-                Each(lines, Str::TranslitLine);
-            break;
-        case Use::ClearAndAppend:
-            lines.clear();
-            lines.append("one");
-            lines.append("\xC4\xE2\xE0"); // "Два"
-            break;
-        case Use::Nothing:
-            break;
-        }
-    };
-    const QByteArray utf8 = text.toUtf8();
-    const std::string passed = PassUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())), pass);
-    QCOMPARE(QByteArray::fromStdString(passed), PassText(text, pass).toUtf8());
 }
 
 QTEST_APPLESS_MAIN(LineCodecTest)

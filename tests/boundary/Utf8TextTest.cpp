@@ -5,6 +5,9 @@
 
 #include <string_view>
 
+#include "conversions/Utf8.h"
+#include "tests/support/Utf8Faults.h"
+
 using namespace Glyphmill;
 using namespace Qt::StringLiterals;
 
@@ -24,6 +27,7 @@ private slots:
     void decodesEveryCharacterItHolds_data();
     void decodesEveryCharacterItHolds();
     void loneSurrogatesAreEncodedAsLost();
+    void faultsAreMarkedByteByByteAsQtReadsThem();
     void mimeDataServesItsBytesAsTheyAre();
 };
 
@@ -53,6 +57,21 @@ void Utf8TextTest::loneSurrogatesAreEncodedAsLost()
     const QChar low(char16_t(0xDC00));
     QCOMPARE(EncodeUtf8(QString(high) + u'a' + low), QByteArray("\xEF\xBF\xBD" "a" "\xEF\xBF\xBD"));
     QCOMPARE(EncodeUtf8(QString(high) + low), QByteArray("\xF0\x90\x80\x80"));
+}
+
+// The conversion unit's reading of bad bytes as the field shows them is the
+// one that Qt's decoder makes: a U+FFFD for every byte of a fault.
+void Utf8TextTest::faultsAreMarkedByteByByteAsQtReadsThem()
+{
+    std::vector<std::string> bad;
+    for (const Utf8Faults::Fault& fault : Utf8Faults::All())
+        bad.push_back("Ж" + fault.bytes + "ж");
+    for (const std::string& cut : Utf8Faults::CutShortAtTheEnd())
+        bad.push_back("Ж" + cut);
+    for (const std::string& text : bad) {
+        const QByteArray shown = EncodeUtf8(DecodeUtf8(text));
+        QCOMPARE(Str::Utf8::MarkEachInvalidByte(text), std::string(View(shown)));
+    }
 }
 
 void Utf8TextTest::mimeDataServesItsBytesAsTheyAre()

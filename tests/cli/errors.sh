@@ -12,6 +12,7 @@
 set -uo pipefail
 
 tool=$(realpath "$1")
+pages=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../data" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -45,6 +46,15 @@ for mode in auto koi8r-to-1251 1251-to-koi8r 1251-to-866 866-to-1251 translit en
     grep -Eq "^ +$mode +[a-zA-Z]" out || fail "help does not list the mode $mode"
 done
 awk 'length > 79 { exit 1 }' out || fail "help has lines longer than 79 columns"
+# The statuses that --help lists are the ones that both manual pages list.
+help_statuses=$(sed -n '/^Exit status:/,$p' out | grep -oE '^  [0-9]+  ' | tr -d ' ' | tr '\n' ' ')
+[[ $help_statuses == "0 1 2 3 4 " ]] || fail "help lists the exit statuses '$help_statuses'"
+for page in glyphmill-recode.1 glyphmill-recode.ru.1; do
+    page_statuses=$(awk '/^\.SH/ { inside = /EXIT STATUS|КОД ВОЗВРАТА/; next }
+                         inside && /^\.B [0-9]+$/ { printf "%s ", $2 }' "$pages/$page")
+    [[ $page_statuses == "$help_statuses" ]] ||
+        fail "$page lists the exit statuses '$page_statuses', --help '$help_statuses'"
+done
 expect version 0 - --version </dev/null
 grep -Eqx 'glyphmill-recode \(Glyphmill\) [0-9]+\.[0-9]+' out || fail "version: $(cat out)"
 

@@ -4,7 +4,8 @@
 # commands exactly as they were, then F6 (copy, F6, paste) before the
 # conversions and F5, and on the first screen, right after F6, the other way
 # to repair: the desktop key (copy, the key, paste); and every message of the window's bottom bar that the
-# README quotes is one that the window says (ui/Texts.h).
+# README quotes is one that the window says (ui/Texts.h); and the Layout
+# section names the folders as they are.
 #
 # Usage: tests/docs/readme.sh SOURCE-DIR
 set -uo pipefail
@@ -58,6 +59,22 @@ done < <(grep -oE '[«"](Текст [^»"]*|[^»" ]+, прочитанный к�
     | sed 's/^[«"]//; s/[»"]$//' | sort -u)
 
 ((messages >= 3)) || fail "the README quotes $messages of the bar's messages"
+
+# The Layout section is a map of the folders: every folder that the build
+# descends into (one with a CMakeLists.txt of its own, at the top or one
+# level down in a source folder) is named there, and every folder it names
+# is there.
+layout=$(section '^## Layout$')
+named=$(grep -oE '^ *- `[a-z0-9_/]+/`' <<<"$layout" | grep -oE '[a-z0-9_/]+/' | sed 's:/$::' | sort -u)
+built=$(cd "$1" && ls -d */CMakeLists.txt */*/CMakeLists.txt 2>/dev/null | grep -v '^tests/' \
+    | sed 's:/CMakeLists.txt$::' | sort -u)
+for folder in $built; do
+    grep -qx -- "$folder" <<<"$named" || fail "Layout does not name $folder/"
+done
+for folder in $named; do
+    [[ -d $1/$folder ]] || fail "Layout names $folder/, which is not there"
+done
+[[ -n $named ]] || fail "no Layout section with a list of folders"
 
 ((failed == 0)) && echo "README: ok"
 exit $failed

@@ -647,4 +647,41 @@ TEST(RepairDescribe, SaysTheChainInEnglishAndRussian)
     }
 }
 
+// The beginning that LooksGarbled judges is counted in the field's UTF-16
+// units: a character beyond U+FFFF takes two, and each byte that is not
+// UTF-8 one, as the field shows it.
+TEST(RepairLooks, JudgeTheBeginningThatTheFieldShows)
+{
+    std::string correct;
+    for (const std::string& sentence : Sentences)
+        correct += sentence + " ";
+    const std::string garbled = *Garble(Sentences[0] + " " + Sentences[2], Utf8As1251);
+    const auto times = [](const std::string& piece, std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i)
+            out += piece;
+        return out;
+    };
+    const std::size_t room = 60; // units of garbled text that still fall inside
+    struct Case {
+        const char* name;
+        std::string text;
+        bool looksGarbled;
+    };
+    const std::vector<Case> cases = {
+        {"garbled text", garbled, true},
+        {"correct text", correct, false},
+        {"garbled text just inside the beginning", times(" ", JudgedUnits - room) + garbled, true},
+        {"garbled text past the beginning", times(" ", JudgedUnits) + garbled, false},
+        {"past it behind characters of two units", times("😀", JudgedUnits / 2) + garbled, false},
+        {"inside it behind characters of two units", times("😀", (JudgedUnits - room) / 2) + garbled, true},
+        {"past it behind bad bytes, a unit each",
+         times(" ", JudgedUnits - 2 * room) + times("\xE2\x82", room) + garbled, false},
+        {"inside it behind bad bytes",
+         times(" ", JudgedUnits - 3 * room) + times("\xE2\x82", room) + garbled, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LooksGarbled(c.text), c.looksGarbled) << c.name;
+}
+
 } // namespace

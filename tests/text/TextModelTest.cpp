@@ -3,6 +3,7 @@
 #include "boundary/TextBoundary.h"
 #include "boundary/Utf8Text.h"
 #include "conversions/Str.h"
+#include "tests/support/SplitLinesList.h"
 #include "tests/text/PlainText.h"
 
 #include <QSignalSpy>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,8 +89,8 @@ private slots:
     void loneSurrogatesGoOutAsReplacementCharacters();
     void splitTextIsTakenAsJoinLinesReadsIt();
     void pointsAndOffsetsAreClamped();
-    void passesSeeTheLinesAsTheFieldsLineList_data();
-    void passesSeeTheLinesAsTheFieldsLineList();
+    void everyLineListKeepsTheSameRules_data();
+    void everyLineListKeepsTheSameRules();
     void replaceSplitsAndJoinsLines_data();
     void replaceSplitsAndJoinsLines();
     void textBetweenPointsKeepsItsBreaks();
@@ -202,39 +204,41 @@ void TextModelTest::pointsAndOffsetsAreClamped()
     QCOMPARE(model.lineBreak(1), LineBreak::LF);
 }
 
-// Passes that use the line list otherwise than in order, once per line.
-enum class Use { KoiToWin, Translit, Decrypt, Backwards, ClearAndAppend, OutOfRange };
+// What a pass does with the lines, noting what it saw: every line list over
+// a split text keeps the same rules, the plain one over a SplitText, the
+// lines of UTF-8 text that the tool passes and the model's lines alike.
+enum class Use {
+    KoiToWin,        // every line in order through a code page
+    Translit,        // the same through the transliteration, which moves bytes
+    Decrypt,         // the cipher, which may make placeholder bytes
+    Backwards,       // the lines replaced from the last
+    Twice,           // every line replaced twice
+    ClearAndAppend,  // a line appended, then all cleared, then two lines appended
+    AppendAfterLast, // a line appended after the others
+    OutsideTheLines, // reads and replacements outside the lines refused, the lines left as they were
+    Nothing,         // the lines counted, and nothing replaced
+};
 
-void TextModelTest::passesSeeTheLinesAsTheFieldsLineList_data()
+void Each(Str::TStrings& lines, void (*convert)(std::string&), std::vector<std::string>& seen)
 {
-    QTest::addColumn<Use>("use");
-    QTest::addColumn<QString>("text");
-    const QString mixed = u"\uFEFFЩ😀  x\r\nЖ中\u2029\u001A é\r\r\nend\n"_s;
-    QTest::newRow("code page, every line kind") << Use::KoiToWin << mixed;
-    QTest::newRow("code page over pages") << Use::KoiToWin << ManyLines();
-    QTest::newRow("transliteration moves placeholders") << Use::Translit << mixed;
-    QTest::newRow("transliteration over pages") << Use::Translit << ManyLines();
-    QTest::newRow("decrypting") << Use::Decrypt << mixed;
-    QTest::newRow("lines replaced backwards") << Use::Backwards << mixed;
-    QTest::newRow("cleared, then lines appended") << Use::ClearAndAppend << mixed;
-    QTest::newRow("appended after a last line without a break") << Use::ClearAndAppend << u"a\nb"_s;
-    QTest::newRow("a line outside the list") << Use::OutOfRange << u"a\nb\n"_s;
+    for (int i = 0; i < lines.count(); ++i) {
+        std::string line = lines.get(i);
+        seen.push_back(line);
+        convert(line);
+        lines.replace(i, line);
+    }
 }
 
-void TextModelTest::passesSeeTheLinesAsTheFieldsLineList()
+LinePass PassOf(Use use, std::vector<std::string>& seen)
 {
-    QFETCH(Use, use);
-    QFETCH(QString, text);
-    const Str::BytePlaces places = use == Use::Translit || use == Use::Backwards || use == Use::ClearAndAppend
-            ? Str::BytePlaces::Moved
-            : Str::BytePlaces::Kept;
-    const LinePass pass = [use](Str::TStrings& lines) {
+    return [use, &seen](Str::TStrings& lines) {
+        seen.push_back("count " + std::to_string(lines.count()));
         switch (use) {
         case Use::KoiToWin:
-            Each(lines, Str::KoiToWin);
+            Each(lines, Str::KoiToWin, seen);
             break;
         case Use::Translit:
-            Each(lines, Str::TranslitLine);
+            Each(lines, Str::TranslitLine, seen);
             break;
         case Use::Decrypt:
             Str::CryptLines(true, true, lines);
@@ -242,44 +246,108 @@ void TextModelTest::passesSeeTheLinesAsTheFieldsLineList()
         case Use::Backwards:
             for (int i = lines.count() - 1; i >= 0; --i) {
                 std::string line = lines.get(i);
+                seen.push_back(line);
                 Str::TranslitLine(line);
                 lines.replace(i, line);
             }
             break;
+        case Use::Twice:
+            for (int round = 0; round < 2; ++round)
+                Each(lines, Str::TranslitLine, seen);
+            break;
         case Use::ClearAndAppend:
             lines.append("tail");
             lines.clear();
+            seen.push_back("count " + std::to_string(lines.count()));
             lines.append("one");
             lines.append("\xC4\xE2\xE0"); // "Два"
             break;
-        case Use::OutOfRange:
-            lines.replace(0, "x");
-            lines.replace(lines.count(), "y");
+        case Use::AppendAfterLast:
+            lines.append("\xEA\xEE\xED\xE5\xF6"); // "конец"
+            break;
+        case Use::OutsideTheLines:
+            for (const int i : {-1, lines.count()}) {
+                try {
+                    seen.push_back(lines.get(i));
+                } catch (const std::out_of_range&) {
+                    seen.push_back("no line " + std::to_string(i));
+                }
+                try {
+                    lines.replace(i, "x");
+                } catch (const std::out_of_range&) {
+                    seen.push_back("not replaced " + std::to_string(i));
+                }
+            }
+            break;
+        case Use::Nothing:
             break;
         }
+        seen.push_back("count " + std::to_string(lines.count()));
     };
-    SplitText expected = SplitLines(text);
-    bool threw = false;
-    try {
-        SplitLinesList plain(expected, places);
-        pass(plain);
-    } catch (const std::out_of_range&) {
-        threw = true;
-    }
+}
 
+void TextModelTest::everyLineListKeepsTheSameRules_data()
+{
+    QTest::addColumn<Use>("use");
+    QTest::addColumn<QString>("text");
+    const struct {
+        const char* name;
+        Use use;
+    } uses[] = {
+        {"code page", Use::KoiToWin},       {"transliteration", Use::Translit},
+        {"decrypting", Use::Decrypt},       {"backwards", Use::Backwards},
+        {"twice", Use::Twice},              {"cleared and appended", Use::ClearAndAppend},
+        {"appended", Use::AppendAfterLast}, {"outside the lines", Use::OutsideTheLines},
+        {"nothing", Use::Nothing},
+    };
+    const struct {
+        const char* name;
+        QString text;
+    } texts[] = {
+        {"every break and foreign characters", u"\uFEFFЩ😀  x\r\nЖ中\u2029\u001A é\r\r\nend\n"_s},
+        {"no final break", u"один\uFDD0два\uFDD1три"_s},
+        {"empty", QString()},
+        {"only breaks", u"\r\n\n\r\r\n"_s},
+        {"pages of lines", ManyLines()},
+    };
+    for (const auto& use : uses)
+        for (const auto& text : texts)
+            QTest::addRow("%s, %s", use.name, text.name) << use.use << text.text;
+}
+
+void TextModelTest::everyLineListKeepsTheSameRules()
+{
+    QFETCH(Use, use);
+    QFETCH(QString, text);
+    const Str::BytePlaces places =
+        use == Use::KoiToWin || use == Use::Decrypt ? Str::BytePlaces::Kept : Str::BytePlaces::Moved;
+
+    std::vector<std::string> plainSeen;
+    const QString plain = PassText(text, PassOf(use, plainSeen), places);
+
+    std::vector<std::string> utf8Seen;
+    const QByteArray utf8 = EncodeUtf8(text);
+    const std::string passed =
+        PassUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())), PassOf(use, utf8Seen), places);
+    QCOMPARE(utf8Seen, plainSeen);
+    QCOMPARE(QByteArray::fromStdString(passed), EncodeUtf8(plain));
+
+    std::vector<std::string> modelSeen;
     TextModel model;
     model.setText(text);
     const quint64 before = model.revision();
-    try {
-        model.runPass(pass, places);
-        QVERIFY(!threw);
-    } catch (const std::out_of_range&) {
-        QVERIFY(threw);
+    model.runPass(PassOf(use, modelSeen), places);
+    QCOMPARE(modelSeen, plainSeen);
+    CheckAgainstSplit(model, plain);
+    SplitText after = SplitLines(plain);
+    QCOMPARE(model.listedLineCount(), qsizetype(SplitLinesList(after, places).count()));
+    // A pass that changed the text is one undo step; one that changed
+    // nothing is none (passThatChangesNothingIsNoStep).
+    QCOMPARE(model.revision() != before, plain != text);
+    if (plain != text) {
+        model.undo();
+        CheckAgainstSplit(model, text);
     }
-    CheckAgainstSplit(model, JoinLines(expected));
-    QVERIFY(model.revision() != before);
-    model.undo();
-    CheckAgainstSplit(model, text);
 }
 
 void TextModelTest::replaceSplitsAndJoinsLines_data()

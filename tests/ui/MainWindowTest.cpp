@@ -20,7 +20,7 @@
 #include "boundary/LineBreaks.h"
 #include "ui/MemoField.h"
 #include "ui/RadioGroup.h"
-#include "ui/RecodeModes.h"
+#include "modes/RecodeModes.h"
 #include "WindowTestSupport.h"
 
 using namespace Glyphmill;

@@ -17,8 +17,12 @@
 #include <memory>
 
 #include "text/TextModel.h"
-#include "ui/TextView.h"
-#include "ui/TextViewParts.h"
+#include "ui/field/TextView.h"
+#include "ui/field/KeyTable.h"
+#include "ui/field/LineMarkers.h"
+#include "ui/field/LineXIndex.h"
+#include "ui/field/LinesInSight.h"
+#include "ui/field/WordRules.h"
 
 using namespace Glyphmill;
 using namespace Qt::StringLiterals;

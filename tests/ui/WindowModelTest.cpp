@@ -27,7 +27,7 @@
 #include "boundary/LineBreaks.h"
 #include "ui/MemoField.h"
 #include "ui/RadioGroup.h"
-#include "ui/RecodeModes.h"
+#include "modes/RecodeModes.h"
 #include "boundary/TextBoundary.h"
 #include "boundary/Utf8Text.h"
 #include "ui/Texts.h"

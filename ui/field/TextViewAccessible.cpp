@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "ui/TextViewAccessible.h"
+#include "ui/field/TextViewAccessible.h"
 
 #include <QWidget>
 
 #include <algorithm>
 #include <climits>
 
-#include "ui/TextView.h"
-#include "ui/TextViewParts.h"
+#include "ui/field/TextView.h"
+#include "ui/field/WordRules.h"
 
 namespace Glyphmill {
 namespace {

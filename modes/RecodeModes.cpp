@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/RecodeModes.h"
+#include "modes/RecodeModes.h"
 
 #include <cstddef>
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// A plain-text field over a TextModel: it lays out and paints only the
-// lines in sight, and of a very long line only the chunks in sight, so that
-// a text of any size scrolls and takes a key as fast as a short one. It
-// edits the model it shows (which it does not own) with the keys, the mouse
-// and input methods that a text field without line wrapping takes.
+// A plain-text field over a TextModel: it paints only the lines in sight,
+// and of a very long line only the chunks in sight, as its LineLayouts lays
+// them out, so that a text of any size scrolls and takes a key as fast as a
+// short one. It edits the model it shows (which it does not own) with the
+// keys, the mouse and input methods that a text field without line
+// wrapping takes.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -15,10 +16,14 @@
 
 #include <memory>
 #include <optional>
-#include <unordered_map>
 
 #include "text/TextModel.h"
-#include "ui/TextViewParts.h"
+#include "ui/field/KeyTable.h"
+#include "ui/field/LineLayouts.h"
+#include "ui/field/LineMarkers.h"
+#include "ui/field/LineXIndex.h"
+#include "ui/field/LinesInSight.h"
+#include "ui/field/WordRules.h"
 
 class QDrag;
 class QMimeData;
@@ -128,43 +133,16 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    // A piece of a line laid out on its own: the whole of a short line, or
-    // one chunk of a long one.
-    struct Piece {
-        qsizetype start = 0;
-        qsizetype end = 0;
-        qreal x = 0; // where it begins, from the left of the text
-        QTextLayout* layout = nullptr;
-    };
-    struct CachedLine {
-        std::unique_ptr<LineXIndex> index; // long lines only
-        std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> layouts; // by chunk; 0 for a short line
-        std::optional<Qt::LayoutDirection> direction;                         // once looked for
-    };
-    // Past this many characters a line is laid out in chunks.
-    static constexpr qsizetype LongLine = 4096;
+    // The layouts read the model, the font, the caret and the input
+    // method's text as the view holds them.
+    friend class LineLayouts;
+
     static constexpr int Margin = 4;
 
     void onLinesChanged(qsizetype first, qsizetype removed, qsizetype added);
     void resetLayout();
     void forgetLayouts();
-    void findLongestLine(qsizetype first, qsizetype last);
     void updateScrollBars();
-    qreal contentWidth() const;
-
-    CachedLine& cachedLine(qsizetype line) const;
-    LineXIndex::FindCut findCut(qsizetype line) const;
-    Qt::LayoutDirection lineDirection(qsizetype line) const;
-    std::unique_ptr<QTextLayout> layOut(qsizetype line, qsizetype from, qsizetype to, bool withPreedit, qreal x) const;
-    bool hasPreeditIn(qsizetype line, qsizetype k) const;
-    Piece pieceAt(qsizetype line, qsizetype k) const;
-    Piece pieceAtColumn(qsizetype line, qsizetype column) const;
-    qsizetype chunkAtX(qsizetype line, qreal x) const;
-    Piece pieceAtX(qsizetype line, qreal x) const;
-    void measureChunks(qsizetype line, qsizetype first, qsizetype last) const;
-    void trimCache() const;
-    qreal xOf(TextPoint p) const;
-    qsizetype columnAtX(qsizetype line, qreal x) const;
     QString slice(qsizetype line, qsizetype from, qsizetype to) const;
 
     // Caret moves and edits.
@@ -225,22 +203,11 @@ private:
     QPoint tripleClickPos_;
 
     int lineHeight_ = 1;
-    qreal charWidth_ = 1;
     qsizetype lineCount_ = 0;
-    mutable qreal widestSeen_ = 0;     // the widest line laid out since the text was set
-    qsizetype longestLine_ = -1;       // the line with the most characters ...
-    qsizetype longestChars_ = 0;       // ... and how many
-    mutable bool longestMeasured_ = false; // ... and whether it is laid out
-    mutable std::unordered_map<qsizetype, CachedLine> cache_;
+    LineLayouts layouts_{*this};
     // An edit this view is making within one line, so that the long line's
     // index follows it rather than being measured anew.
-    struct LineEdit {
-        qsizetype line;
-        qsizetype column;
-        qsizetype removed;
-        qsizetype inserted;
-    };
-    std::optional<LineEdit> lineEdit_;
+    std::optional<LineLayouts::LineEdit> lineEdit_;
     int editing_ = 0; // edits of the text under way, which move the caret themselves
     TypingRun typing_ = TypingRun::Inserting; // the kind of the last typing edit
 };

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "ui/TextView.h"
-#include "ui/TextViewAccessible.h"
+#include "ui/field/TextView.h"
+#include "ui/field/TextViewAccessible.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -25,41 +25,18 @@
 namespace Glyphmill {
 namespace {
 
-// Tab stops every 80 pixels, as a plain-text editor sets them.
-constexpr qreal TabStop = 80;
 // How often a drag past the viewport's edge scrolls, in milliseconds.
 constexpr int DragScrollInterval = 50;
 // A selection of more characters than this goes to the X11 primary
 // selection as a promise, built only when another program asks for it.
 constexpr qsizetype EagerSelection = qsizetype{1} << 20;
-// The width a piece of a line is laid out in: wider than any piece, within
-// what a text layout can measure.
-constexpr qreal MaxPieceWidth = 1e7;
 // How far a scroll bar's int goes, with room to spare.
 constexpr qreal MaxScroll = INT_MAX / 2;
-
-// The tab stops of a piece of a line that begins x from the line's start,
-// so that its tabs go on to the line's stops rather than the piece's; none
-// but the default ones where the piece begins on a stop or holds no tab.
-// There are stops enough for a piece of the widest characters.
-QList<QTextOption::Tab> TabStopsFrom(qreal x, QStringView text, qreal widest, QTextOption::TabType type)
-{
-    const qreal phase = std::fmod(x, TabStop);
-    const qsizetype tabs = text.count(u'\t');
-    if (tabs == 0 || phase < 1e-3 || TabStop - phase < 1e-3)
-        return {};
-    const qsizetype stops = tabs + qsizetype(std::ceil(2 * widest * qreal(text.size()) / TabStop)) + 1;
-    QList<QTextOption::Tab> list;
-    list.reserve(stops);
-    for (qsizetype i = 1; i <= stops; ++i)
-        list.push_back(QTextOption::Tab(qreal(i) * TabStop - phase, type));
-    return list;
-}
 
 bool ContainsBreak(QStringView text)
 {
     for (const QChar c : text)
-        if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == u'\xFDD0' || c == u'\xFDD1')
+        if (StartsLineBreak(c.unicode()))
             return true;
     return false;
 }
@@ -136,46 +113,16 @@ void TextView::resetLayout()
 {
     const QFontMetricsF metrics(font());
     lineHeight_ = std::max(1, qCeil(metrics.height()));
-    charWidth_ = std::max<qreal>(1, metrics.averageCharWidth());
-    cache_.clear();
-    widestSeen_ = 0;
-    longestLine_ = -1;
-    longestChars_ = 0;
-    longestMeasured_ = false;
     lineCount_ = model_ ? model_->lineCount() : 0;
-    if (model_)
-        findLongestLine(0, lineCount_ - 1);
+    layouts_.reset();
     updateScrollBars();
     viewport()->update();
 }
 
-// The markers' colour comes from the palette: the lines are laid out anew,
-// their widths kept.
 void TextView::forgetLayouts()
 {
-    for (auto& [line, c] : cache_)
-        c.layouts.clear();
+    layouts_.forgetLayouts();
     viewport()->update();
-}
-
-void TextView::findLongestLine(qsizetype first, qsizetype last)
-{
-    last = std::min(last, lineCount_ - 1);
-    for (qsizetype i = std::max<qsizetype>(first, 0); i <= last; ++i) {
-        const qsizetype length = model_->lineLength(i);
-        if (length > longestChars_) {
-            longestChars_ = length;
-            longestLine_ = i;
-            longestMeasured_ = false;
-        }
-    }
-}
-
-// The lines are not all measured: the widest seen so far, or the longest
-// line in characters at the font's average width until it is laid out.
-qreal TextView::contentWidth() const
-{
-    return std::max(widestSeen_, longestMeasured_ ? 0 : longestChars_ * charWidth_);
 }
 
 void TextView::updateScrollBars()
@@ -186,10 +133,10 @@ void TextView::updateScrollBars()
     v->setPageStep(int(whole));
     v->setSingleStep(1);
     QScrollBar* h = horizontalScrollBar();
-    const qreal width = contentWidth() + 2 * Margin + 1;
+    const qreal width = layouts_.contentWidth() + 2 * Margin + 1;
     h->setRange(0, int(std::clamp<qreal>(std::ceil(width) - viewport()->width(), 0, MaxScroll)));
     h->setPageStep(viewport()->width());
-    h->setSingleStep(std::max(1, qRound(charWidth_ * 2)));
+    h->setSingleStep(std::max(1, qRound(layouts_.charWidth() * 2)));
 }
 
 LineRange TextView::visibleLines() const
@@ -199,208 +146,7 @@ LineRange TextView::visibleLines() const
 
 QString TextView::slice(qsizetype line, qsizetype from, qsizetype to) const
 {
-    const qsizetype length = model_->lineLength(line);
-    from = std::clamp<qsizetype>(from, 0, length);
-    to = std::clamp<qsizetype>(to, from, length);
-    return model_->text(TextPoint{line, from}, TextPoint{line, to});
-}
-
-TextView::CachedLine& TextView::cachedLine(qsizetype line) const
-{
-    CachedLine& c = cache_[line];
-    const qsizetype length = model_->lineLength(line);
-    if (length > LongLine) {
-        if (!c.index || c.index->length() != length) {
-            c.layouts.clear();
-            c.index = std::make_unique<LineXIndex>(length, charWidth_, findCut(line));
-        }
-    } else if (c.index) {
-        c.index.reset();
-        c.layouts.clear();
-    }
-    if (line == longestLine_)
-        longestMeasured_ = true;
-    return c;
-}
-
-// A line's direction is that of its first strong character, looked for a
-// stretch at a time; a line without one goes the view's way.
-Qt::LayoutDirection TextView::lineDirection(qsizetype line) const
-{
-    std::optional<Qt::LayoutDirection>& direction = cache_[line].direction;
-    if (!direction) {
-        constexpr qsizetype Stretch = 4096;
-        const qsizetype length = model_->lineLength(line);
-        for (qsizetype from = 0; !direction && from < length; from += Stretch)
-            direction = FirstStrongDirection(slice(line, from, from + Stretch + 1));
-        if (!direction)
-            direction = layoutDirection();
-    }
-    return *direction;
-}
-
-// A long line's chunks end where they are laid out as the whole line would
-// be: at a quiet place near where the index would cut (see QuietPieceEnd),
-// looked for a little way on and then further; else at the first place a
-// piece may end.
-LineXIndex::FindCut TextView::findCut(qsizetype line) const
-{
-    const Qt::LayoutDirection direction = lineDirection(line);
-    return [this, line, direction](qsizetype at, qsizetype limit) {
-        for (const qsizetype span : {qsizetype(64), LineXIndex::ChunkLength / 2}) {
-            const qsizetype from = std::max<qsizetype>(0, at - span);
-            const qsizetype to = std::min(limit, at + span);
-            if (const std::optional<qsizetype> quiet = QuietPieceEnd(slice(line, from, to), at - from, direction))
-                return from + *quiet;
-            if (to == limit)
-                break;
-        }
-        const qsizetype from = std::max<qsizetype>(0, at - LongCluster);
-        const QString around = slice(line, from, std::min(limit, at + 2 * LongCluster));
-        for (qsizetype p = at - from; p < around.size(); ++p)
-            if (CanEndPiece(around, p))
-                return from + p;
-        return from + around.size();
-    };
-}
-
-// Lays out columns from..to of a line, which begin x from the line's start,
-// with the input method's text at the caret when it falls in them.
-std::unique_ptr<QTextLayout> TextView::layOut(qsizetype line, qsizetype from, qsizetype to, bool withPreedit,
-                                              qreal x) const
-{
-    QString text = slice(line, from, to);
-    const std::vector<qsizetype> markers = ShowMarkers(text);
-    auto layout = std::make_unique<QTextLayout>(text, font(), viewport());
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTabStopDistance(TabStop);
-    const Qt::LayoutDirection direction = lineDirection(line);
-    option.setTextDirection(direction);
-    // A text layout turns right tabs into left ones in a right-to-left text.
-    option.setTabs(TabStopsFrom(x, text, QFontMetricsF(font()).maxWidth(),
-                                direction == Qt::RightToLeft ? QTextOption::RightTab : QTextOption::LeftTab));
-    layout->setTextOption(option);
-    layout->setCacheEnabled(true);
-    // Formats count the input method's text where it stands.
-    const int preeditAt = withPreedit ? int(cursor_.column - from) : INT_MAX;
-    QList<QTextLayout::FormatRange> formats;
-    if (withPreedit) {
-        layout->setPreeditArea(preeditAt, preedit_);
-        formats = preeditFormats_;
-        for (QTextLayout::FormatRange& f : formats)
-            f.start += preeditAt;
-    }
-    if (!markers.empty()) {
-        QTextCharFormat dimmed;
-        dimmed.setForeground(palette().placeholderText());
-        for (const qsizetype at : markers)
-            formats.push_back({int(at) + (at >= preeditAt ? int(preedit_.size()) : 0), 1, dimmed});
-    }
-    if (!formats.isEmpty())
-        layout->setFormats(formats);
-    layout->beginLayout();
-    QTextLine l = layout->createLine();
-    if (l.isValid()) {
-        l.setLineWidth(MaxPieceWidth);
-        l.setPosition(QPointF(0, 0));
-    }
-    layout->endLayout();
-    return layout;
-}
-
-bool TextView::hasPreeditIn(qsizetype line, qsizetype k) const
-{
-    if (preedit_.isEmpty() || line != cursor_.line)
-        return false;
-    const CachedLine& c = cache_[line];
-    return c.index ? c.index->chunkAt(cursor_.column) == k : k == 0;
-}
-
-void TextView::measureChunks(qsizetype line, qsizetype first, qsizetype last) const
-{
-    CachedLine& c = cachedLine(line);
-    LineXIndex& index = *c.index;
-    const bool changed = index.measure(first, last, [&](qsizetype from, qsizetype to, qreal x) {
-        const qsizetype k = index.chunkAt(from);
-        std::unique_ptr<QTextLayout> layout = layOut(line, from, to, false, x);
-        const LineXIndex::Width width{layout->lineAt(0).naturalTextWidth(), layout->text().contains(u'\t')};
-        if (hasPreeditIn(line, k))
-            c.layouts.erase(k);
-        else
-            c.layouts[k] = std::move(layout);
-        return width;
-    });
-    if (changed || index.width() > widestSeen_)
-        widestSeen_ = std::max(widestSeen_, index.width());
-}
-
-TextView::Piece TextView::pieceAt(qsizetype line, qsizetype k) const
-{
-    CachedLine& c = cachedLine(line);
-    if (!c.index) {
-        std::unique_ptr<QTextLayout>& layout = c.layouts[0];
-        if (!layout) {
-            layout = layOut(line, 0, model_->lineLength(line), hasPreeditIn(line, 0), 0);
-            widestSeen_ = std::max(widestSeen_, layout->lineAt(0).naturalTextWidth());
-        }
-        return {0, model_->lineLength(line), 0, layout.get()};
-    }
-    measureChunks(line, k, k);
-    const qreal x = c.index->chunkX(k);
-    std::unique_ptr<QTextLayout>& layout = c.layouts[k];
-    if (!layout)
-        layout = layOut(line, c.index->chunkStart(k), c.index->chunkEnd(k), hasPreeditIn(line, k), x);
-    // A right-to-left line reads from its right end, where its first chunk is.
-    const qreal left = lineDirection(line) == Qt::RightToLeft ? c.index->width() - c.index->chunkX(k + 1) : x;
-    return {c.index->chunkStart(k), c.index->chunkEnd(k), left, layout.get()};
-}
-
-TextView::Piece TextView::pieceAtColumn(qsizetype line, qsizetype column) const
-{
-    const CachedLine& c = cachedLine(line);
-    return pieceAt(line, c.index ? c.index->chunkAt(column) : 0);
-}
-
-// Measuring a chunk moves the ones after it, so the chunk under x is looked
-// for again until the one found is measured.
-qsizetype TextView::chunkAtX(qsizetype line, qreal x) const
-{
-    CachedLine& c = cachedLine(line);
-    if (!c.index)
-        return 0;
-    const bool rightToLeft = lineDirection(line) == Qt::RightToLeft;
-    const auto at = [&] { return c.index->chunkAtX(rightToLeft ? c.index->width() - x : x); };
-    qsizetype k = at();
-    while (!c.index->isMeasured(k)) {
-        measureChunks(line, k, k);
-        k = at();
-    }
-    return k;
-}
-
-TextView::Piece TextView::pieceAtX(qsizetype line, qreal x) const
-{
-    return pieceAt(line, chunkAtX(line, x));
-}
-
-qreal TextView::xOf(TextPoint p) const
-{
-    const Piece piece = pieceAtColumn(p.line, p.column);
-    int at = int(p.column - piece.start);
-    if (p == cursor_ && !preedit_.isEmpty())
-        at += preeditCursor_;
-    return piece.x + piece.layout->lineAt(0).cursorToX(at);
-}
-
-qsizetype TextView::columnAtX(qsizetype line, qreal x) const
-{
-    const Piece piece = pieceAtX(line, x);
-    qsizetype at = piece.layout->lineAt(0).xToCursor(x - piece.x);
-    const qsizetype caret = cursor_.column - piece.start;
-    if (!preedit_.isEmpty() && line == cursor_.line && caret >= 0 && caret <= piece.end - piece.start && at > caret)
-        at = std::max(caret, at - preedit_.size());
-    return std::clamp<qsizetype>(piece.start + at, 0, model_->lineLength(line));
+    return LineText(*model_, line, from, to);
 }
 
 TextPoint TextView::pointAt(QPoint viewportPos) const
@@ -410,7 +156,7 @@ TextPoint TextView::pointAt(QPoint viewportPos) const
     const qsizetype line = std::clamp<qsizetype>(
         verticalScrollBar()->value() + qsizetype(std::floor(qreal(viewportPos.y() - Margin) / lineHeight_)), 0,
         lineCount_ - 1);
-    return {line, columnAtX(line, viewportPos.x() - Margin + horizontalScrollBar()->value())};
+    return {line, layouts_.columnAtX(line, viewportPos.x() - Margin + horizontalScrollBar()->value())};
 }
 
 QRect TextView::cursorRect(TextPoint p) const
@@ -418,7 +164,7 @@ QRect TextView::cursorRect(TextPoint p) const
     if (!model_)
         return {};
     p = model_->clamp(p);
-    const qreal x = Margin - horizontalScrollBar()->value() + xOf(p);
+    const qreal x = Margin - horizontalScrollBar()->value() + layouts_.xOf(p);
     const qsizetype y = Margin + (p.line - verticalScrollBar()->value()) * lineHeight_;
     return QRect(qFloor(x), int(std::clamp<qsizetype>(y, -lineHeight_, viewport()->height() + lineHeight_)),
                  std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this)), lineHeight_);
@@ -429,19 +175,6 @@ TextPoint TextView::pointAtOffset(qsizetype offset) const
     return model_ ? model_->pointAt(offset) : TextPoint{};
 }
 
-void TextView::trimCache() const
-{
-    const LineRange shown = visibleLines();
-    const qsizetype lines = shown.last - shown.first + 1;
-    if (qsizetype(cache_.size()) <= 3 * lines + 32)
-        return;
-    for (auto it = cache_.begin(); it != cache_.end();) {
-        const bool keep = (it->first >= shown.first - lines && it->first <= shown.last + lines)
-            || it->first == cursor_.line;
-        it = keep ? std::next(it) : cache_.erase(it);
-    }
-}
-
 // --- Painting -------------------------------------------------------------
 
 void TextView::paintEvent(QPaintEvent* event)
@@ -450,7 +183,7 @@ void TextView::paintEvent(QPaintEvent* event)
     if (!model_)
         return;
     const QRect clip = event->rect();
-    const qreal widthBefore = contentWidth();
+    const qreal widthBefore = layouts_.contentWidth();
     const QPalette& pal = palette();
     const qreal left = Margin - horizontalScrollBar()->value();
     if (model_->isEmpty() && preedit_.isEmpty() && !placeholder_.isEmpty()) {
@@ -471,14 +204,14 @@ void TextView::paintEvent(QPaintEvent* event)
         const qreal y = Margin + qreal(line - lines.first) * lineHeight_;
         if (y > clip.bottom() || y + lineHeight_ < clip.top())
             continue;
-        CachedLine& c = cachedLine(line);
+        const LineXIndex* index = layouts_.indexOf(line);
         // From the chunk at the viewport's left edge rightwards: on through a
         // left-to-right line, back through a right-to-left one.
-        qsizetype k = chunkAtX(line, x0);
-        const int step = c.index && lineDirection(line) == Qt::RightToLeft ? -1 : 1;
+        qsizetype k = layouts_.chunkAtX(line, x0);
+        const int step = index && layouts_.lineDirection(line) == Qt::RightToLeft ? -1 : 1;
         qreal end = 0;
         for (;; k += step) {
-            const Piece piece = pieceAt(line, k);
+            const LineLayouts::Piece piece = layouts_.pieceAt(line, k);
             QList<QTextLayout::FormatRange> selections;
             if (from.line <= line && line <= to.line) {
                 const qsizetype a = std::max(from.line == line ? from.column : 0, piece.start);
@@ -489,22 +222,21 @@ void TextView::paintEvent(QPaintEvent* event)
             piece.layout->draw(&p, QPointF(left + piece.x, y), selections);
             end = piece.x + piece.layout->lineAt(0).naturalTextWidth();
             const qsizetype next = k + step;
-            if (!c.index || next < 0 || next >= c.index->chunkCount()
-                || (step > 0 ? c.index->chunkX(next) : c.index->width() - c.index->chunkX(k)) >= x1)
+            if (!index || next < 0 || next >= index->chunkCount()
+                || (step > 0 ? index->chunkX(next) : index->width() - index->chunkX(k)) >= x1)
                 break;
         }
-        if (c.index) {
+        if (index) {
             // Only the chunks around the ones in sight stay laid out.
-            for (auto it = c.layouts.begin(); it != c.layouts.end();)
-                it = std::abs(it->first - k) > 16 ? c.layouts.erase(it) : std::next(it);
-            end = c.index->width();
+            layouts_.keepNear(line, k);
+            end = index->width();
         }
         // A selection that goes on past the line shows its break.
         if (from.line <= line && line < to.line)
-            p.fillRect(QRectF(left + end, y, charWidth_ / 2, lineHeight_), pal.highlight());
+            p.fillRect(QRectF(left + end, y, layouts_.charWidth() / 2, lineHeight_), pal.highlight());
     }
     if (caretShown_ && hasFocus() && lines.contains(cursor_.line)) {
-        const Piece piece = pieceAtColumn(cursor_.line, cursor_.column);
+        const LineLayouts::Piece piece = layouts_.pieceAtColumn(cursor_.line, cursor_.column);
         int at = int(cursor_.column - piece.start);
         if (!preedit_.isEmpty())
             at += preeditCursor_;
@@ -513,9 +245,9 @@ void TextView::paintEvent(QPaintEvent* event)
     }
     if (dropCaret_ && lines.contains(dropCaret_->line))
         p.fillRect(cursorRect(*dropCaret_), pal.text());
-    trimCache();
+    layouts_.trim(visibleLines(), cursor_.line);
     // Lines laid out for the first time may be wider than any seen before.
-    if (contentWidth() != widthBefore)
+    if (layouts_.contentWidth() != widthBefore)
         updateScrollBars();
 }
 
@@ -557,7 +289,7 @@ void TextView::ensureVisible(TextPoint p)
         v->setValue(int(p.line));
     else if (p.line >= v->value() + whole)
         v->setValue(int(p.line - whole + 1));
-    const qreal x = xOf(p);
+    const qreal x = layouts_.xOf(p);
     updateScrollBars();
     QScrollBar* h = horizontalScrollBar();
     const int shown = viewport()->width() - 2 * Margin - 1;
@@ -574,54 +306,7 @@ void TextView::onLinesChanged(qsizetype first, qsizetype removed, qsizetype adde
     ++editing_;
     const qsizetype oldCount = lineCount_;
     lineCount_ = model_->lineCount();
-    if (first == 0 && removed >= oldCount && !lineEdit_) {
-        // The whole text is new: measure its lines afresh.
-        cache_.clear();
-        widestSeen_ = 0;
-        longestLine_ = -1;
-        longestChars_ = 0;
-        findLongestLine(0, lineCount_ - 1);
-    } else {
-        // The cached lines follow the lines they show; a long line this view
-        // has just typed into keeps its chunks' widths but the edited ones.
-        // Lines replaced one for one, as a pass replaces them, move nothing.
-        const auto keepEdited = [&](qsizetype line, CachedLine& c) {
-            if (!lineEdit_ || line != lineEdit_->line || removed != 1 || added != 1 || !c.index
-                || c.index->length() - lineEdit_->removed + lineEdit_->inserted != model_->lineLength(line))
-                return false;
-            c.direction.reset();
-            const qsizetype chunks = c.index->chunkCount();
-            const qsizetype k = c.index->edit(lineEdit_->column, lineEdit_->removed, lineEdit_->inserted, findCut(line));
-            // While the chunks stay the same ones, only those the edit touched
-            // are laid out again; otherwise every one from the first it moved.
-            const bool same = c.index->chunkCount() == chunks;
-            for (auto it = c.layouts.begin(); it != c.layouts.end();) {
-                const bool stale = same ? !c.index->isMeasured(it->first) : it->first >= k;
-                it = stale ? c.layouts.erase(it) : std::next(it);
-            }
-            return true;
-        };
-        if (removed == added) {
-            for (auto it = cache_.begin(); it != cache_.end();) {
-                const bool changed = it->first >= first && it->first < first + removed;
-                it = changed && !keepEdited(it->first, it->second) ? cache_.erase(it) : std::next(it);
-            }
-        } else {
-            std::unordered_map<qsizetype, CachedLine> kept;
-            for (auto& [line, c] : cache_) {
-                if (line < first)
-                    kept.emplace(line, std::move(c));
-                else if (line >= first + removed)
-                    kept.emplace(line + added - removed, std::move(c));
-            }
-            cache_ = std::move(kept);
-        }
-        if (longestLine_ >= first + removed)
-            longestLine_ += added - removed;
-        else if (longestLine_ >= first)
-            longestMeasured_ = false;
-        findLongestLine(first, first + added - 1);
-    }
+    layouts_.linesChanged(first, removed, added, oldCount, lineEdit_);
     // The caret and the anchor stay with the text around them.
     const auto follow = [&](TextPoint p) {
         if (p.line >= first + removed)
@@ -663,8 +348,8 @@ void TextView::setSelection(TextPoint anchor, TextPoint cursor)
     const bool cursorMoved = cursor != cursor_;
     const bool selectionMoved = (anchor != anchor_ || cursorMoved) && (hadSelection || anchor != cursor);
     if (cursorMoved && !preedit_.isEmpty()) {
-        cache_.erase(cursor_.line);
-        cache_.erase(cursor.line);
+        layouts_.forget(cursor_.line);
+        layouts_.forget(cursor.line);
     }
     anchor_ = anchor;
     cursor_ = cursor;
@@ -722,7 +407,7 @@ void TextView::replace(TextPoint from, TextPoint to, QStringView text, EditKind 
     if (to < from)
         std::swap(from, to);
     if (from.line == to.line && !ContainsBreak(text))
-        lineEdit_ = LineEdit{from.line, from.column, to.column - from.column, text.size()};
+        lineEdit_ = LineLayouts::LineEdit{from.line, from.column, to.column - from.column, text.size()};
     if (QAccessible::isActive() && from != to) {
         QAccessibleTextRemoveEvent removedText(this, int(model_->offsetOf(from)), AccessibleText(*model_, from, to));
         QAccessible::updateAccessibility(&removedText);
@@ -934,11 +619,11 @@ std::pair<qsizetype, qsizetype> TextView::wordAround(TextPoint p) const
 TextPoint TextView::lineMove(qsizetype lines)
 {
     if (goalX_ < 0)
-        goalX_ = xOf(cursor_);
+        goalX_ = layouts_.xOf(cursor_);
     const qsizetype line = std::clamp<qsizetype>(cursor_.line + lines, 0, lineCount_ - 1);
     if (line == cursor_.line)
         return cursor_;
-    return {line, columnAtX(line, goalX_)};
+    return {line, layouts_.columnAtX(line, goalX_)};
 }
 
 TextPoint TextView::moved(EditAction move)
@@ -974,7 +659,7 @@ void TextView::perform(EditAction action)
     if (!vertical)
         goalX_ = -1;
     if (IsMove(action) || IsSelect(action)) {
-        action = InDirection(action, lineDirection(cursor_.line));
+        action = InDirection(action, layouts_.lineDirection(cursor_.line));
         const qreal goal = goalX_;
         TextPoint to = moved(MoveOf(action));
         // Left and Right without Shift leave a selection at its start or end.
@@ -1287,7 +972,7 @@ void TextView::inputMethodEvent(QInputMethodEvent* event)
         event->ignore();
         return;
     }
-    cache_.erase(cursor_.line);
+    layouts_.forget(cursor_.line);
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
         TextPoint from = selectionStart();
         TextPoint to = selectionEnd();
@@ -1322,7 +1007,7 @@ void TextView::inputMethodEvent(QInputMethodEvent* event)
         underlined.setFontUnderline(true);
         preeditFormats_.push_back({0, int(preedit_.size()), underlined});
     }
-    cache_.erase(cursor_.line);
+    layouts_.forget(cursor_.line);
     ensureCursorVisible();
     viewport()->update();
     event->accept();
