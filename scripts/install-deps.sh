@@ -8,6 +8,8 @@ packages=(
     # build
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev
+    # the X11 reader's watch on the clipboard's owner (XFixes selection events)
+    libxcb-xfixes0-dev
     libgtest-dev libbenchmark-dev
     # the benchmark's baselines: ICU's transliterator; the encoding detectors
     # that the repair engine's accuracy is compared with
