@@ -22,6 +22,7 @@ class QFrame;
 class QMenu;
 class QMenuBar;
 class QSessionManager;
+class QTimer;
 class QToolButton;
 class TAboutBox;
 
@@ -133,6 +134,13 @@ private:
     void returnToClipboard();
     void cryptLines(bool decrypt);
     void commitDataRequest(QSessionManager& manager);
+    // A close request that cannot be answered now (a box is open, or a read
+    // is under way) is answered as soon as it can be.
+    void closeLater();
+    void answerPendingClose();
+    // What a take's bytes that were not UTF-8 make of a command that would
+    // put its result back: the status to show, empty where all were UTF-8.
+    QString replacedStatus(bool wouldReturn) const;
 
     TAboutBox* aboutBox_ = nullptr;
     // Set by every command that takes or edits the field's text, cleared by
@@ -140,4 +148,9 @@ private:
     bool Unclaimed = false;
     // The bar's status goes when the field's text next changes.
     bool statusUntilEdit_ = false;
+    // Bytes of the last take that were not UTF-8 and came as U+FFFD.
+    std::size_t takenReplaced_ = 0;
+    // The close question is open: a close request now is its own.
+    bool askingToClose_ = false;
+    QTimer* pendingClose_ = nullptr;
 };
