@@ -212,11 +212,13 @@ constexpr std::array<FailureTexts, 9> ReadFailures = {{
     {X11::ReadFailure::None, "the clipboard could not be read", ""},
 }};
 
-ClipboardText ReadX11(Selection from)
+ClipboardText ReadX11(Selection from, std::chrono::milliseconds whole)
 {
     ClipboardText clip;
+    X11::ReadOptions options;
+    options.whole = whole;
     const X11::ReadResult read =
-        X11::ReadSelectionText(std::string(), from == Selection::Primary ? "PRIMARY" : "CLIPBOARD");
+        X11::ReadSelectionText(std::string(), from == Selection::Primary ? "PRIMARY" : "CLIPBOARD", options);
     switch (read.status) {
     case X11::ReadStatus::Text:
         clip.status = ClipboardText::Status::Text;
@@ -232,6 +234,11 @@ ClipboardText ReadX11(Selection from)
                 clip.notice = texts.russian;
             }
         }
+        if (read.failure == X11::ReadFailure::TimedOut)
+            clip.error += " (more than " + std::to_string(std::chrono::ceil<std::chrono::seconds>(whole).count())
+                          + " s; see --timeout)";
+        if (!read.detail.empty())
+            clip.error += " (" + read.detail + ")";
         break;
     }
     return clip;
@@ -362,7 +369,7 @@ void NeedCoreApplication()
     static QCoreApplication app(argc, argv);
 }
 
-ClipboardText ReadClipboard(Selection from)
+ClipboardText ReadClipboard(Selection from, std::chrono::milliseconds whole)
 {
     if (OnWayland())
         return ReadWayland(from);
@@ -373,7 +380,7 @@ ClipboardText ReadClipboard(Selection from)
         clip.error = "no desktop to take the clipboard from: neither WAYLAND_DISPLAY nor DISPLAY is set";
         return clip;
     }
-    return ReadX11(from);
+    return ReadX11(from, whole);
 }
 
 bool HoldsPrivateTargets()

@@ -7,6 +7,7 @@
 // wl-clipboard) do the transfers, run with a fixed argument list and no shell.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -35,7 +36,14 @@ enum class Selection { Clipboard, Primary };
 // of its own.
 void NeedCoreApplication();
 
-ClipboardText ReadClipboard(Selection from = Selection::Clipboard);
+// The longest a whole read of the clipboard may take by default: the tool
+// runs unattended, from a desktop key, and a trickle must not keep it.
+inline constexpr std::chrono::seconds DefaultReadTimeout{60};
+
+// Reads the selection's text. Past whole, the read ends as a failure and
+// the selection is left to its owner.
+ClipboardText ReadClipboard(Selection from = Selection::Clipboard,
+                            std::chrono::milliseconds whole = DefaultReadTimeout);
 
 // The bytes that a server of this tool offers on a private target of the
 // clipboard beside its text, where the clipboard is still one of ours: so a

@@ -37,6 +37,8 @@ constexpr const char* Program = "glyphmill-recode";
 // Each candidate holds a whole repaired text: ten of a big text already
 // take ten times its memory, and more than ten tell a reader nothing more.
 constexpr unsigned long MaxCandidates = 10;
+// The longest --timeout: a day.
+constexpr unsigned long MaxTimeoutSeconds = 86400;
 
 // The exit statuses, as --help and the manual page list them.
 enum Exit : int {
@@ -57,6 +59,9 @@ struct Options {
     bool clipboard = false;
     Selection selection = Selection::Clipboard;
     bool foreground = false;
+    // The longest a --clipboard run waits for the whole text.
+    std::chrono::milliseconds timeout = DefaultReadTimeout;
+    bool timeoutGiven = false;
     // Whether a --clipboard run tells by desktop notification what it did:
     // by default where standard error is no terminal, as under a desktop key.
     enum class Notice { Default, On, Off } notify = Notice::Default;
@@ -97,6 +102,9 @@ void PrintHelp()
                 "      --no-notify      with --clipboard: no desktop notification\n"
                 "      --foreground     with --clipboard on X11: serve the clipboard from\n"
                 "                         this process instead of one in the background\n"
+                "      --timeout=SECONDS  with --clipboard: give up on a clipboard whose\n"
+                "                         text has not come whole after SECONDS (default:\n"
+                "                         %lld), leaving it as it was, with status 4\n"
                 "  -q, --quiet          show no progress; without it, a run that takes\n"
                 "                         more than a second shows on standard error, when\n"
                 "                         that is a terminal, how far it has got (unless\n"
@@ -111,7 +119,7 @@ void PrintHelp()
                 "  3  the clipboard holds no text; it was left alone\n"
                 "  4  the output or the clipboard could not be read or written, or the\n"
                 "     memory ran out\n",
-                MaxCandidates, Texts::UndoSeconds);
+                MaxCandidates, Texts::UndoSeconds, static_cast<long long>(DefaultReadTimeout.count()));
 }
 
 int UsageError(const std::string& message)
@@ -143,7 +151,7 @@ void Complain(const std::string& name, const std::string& message)
 // Parses the command line; returns -1 to go on, or the exit status.
 int Parse(int argc, char** argv, Options& options)
 {
-    enum { EachLine = 256, Explain, Candidates, Clipboard, SelectionOption, Notify, NoNotify, Foreground, Force };
+    enum { EachLine = 256, Explain, Candidates, Clipboard, SelectionOption, Notify, NoNotify, Foreground, Force, Timeout };
     static const option longOptions[] = {
         {"mode", required_argument, nullptr, 'm'},
         {"output", required_argument, nullptr, 'o'},
@@ -156,6 +164,7 @@ int Parse(int argc, char** argv, Options& options)
         {"notify", no_argument, nullptr, Notify},
         {"no-notify", no_argument, nullptr, NoNotify},
         {"foreground", no_argument, nullptr, Foreground},
+        {"timeout", required_argument, nullptr, Timeout},
         {"quiet", no_argument, nullptr, 'q'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
@@ -200,6 +209,16 @@ int Parse(int argc, char** argv, Options& options)
         case Notify: options.notify = Options::Notice::On; break;
         case NoNotify: options.notify = Options::Notice::Off; break;
         case Foreground: options.foreground = true; break;
+        case Timeout: {
+            char* end = nullptr;
+            const unsigned long seconds = std::strtoul(optarg, &end, 10);
+            if (*optarg < '0' || *optarg > '9' || *end != '\0' || seconds == 0 || seconds > MaxTimeoutSeconds)
+                return UsageError("--timeout wants a number of seconds from 1 to " + std::to_string(MaxTimeoutSeconds)
+                                  + ", not '" + optarg + "'");
+            options.timeout = std::chrono::seconds(seconds);
+            options.timeoutGiven = true;
+            break;
+        }
         case Force: options.force = true; break;
         case 'q': options.quiet = true; break;
         case 'h': PrintHelp(); return Success;
@@ -218,6 +237,8 @@ int Parse(int argc, char** argv, Options& options)
         return UsageError("--clipboard takes no FILE, --output or --candidates");
     if (options.foreground && !options.clipboard)
         return UsageError("--foreground goes with --clipboard only");
+    if (options.timeoutGiven && !options.clipboard)
+        return UsageError("--timeout goes with --clipboard only");
     if (options.notify != Options::Notice::Default && !options.clipboard)
         return UsageError("--notify and --no-notify go with --clipboard only");
     if (options.force && options.output.empty())
@@ -544,7 +565,7 @@ int RepairClipboard(const Options& options)
         }
     }
 
-    const ClipboardText clip = ReadClipboard(options.selection);
+    const ClipboardText clip = ReadClipboard(options.selection, options.timeout);
     if (clip.status == ClipboardText::Status::NoText) {
         Complain(name, "holds no text; left as it is");
         tell(source.noText);

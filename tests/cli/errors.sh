@@ -73,6 +73,11 @@ selection of neither kind|--selection=secondary
 selection with a file|--selection=primary a.txt
 notify without clipboard|--notify
 no-notify without clipboard|--no-notify
+timeout without clipboard|--timeout=5
+timeout zero|--clipboard --timeout=0
+timeout not a number|--clipboard --timeout=soon
+timeout over a day|--clipboard --timeout=86401
+timeout without a value|--clipboard --timeout
 CASES
 
 # Invalid UTF-8: status 1, the input's name and the offset of the first bad
