@@ -312,7 +312,8 @@ private:
         xcb_delete_property(c_.get(), c_.window(), property_);
         xcb_flush(c_.get());
         lastProgress_ = Clock::now();
-        if (report_ && options_.progress)
+        // An INCR header's bytes are no part of the text.
+        if (report_ && options_.progress && type != incr_)
             options_.progress(bytes.size());
         return true;
     }
