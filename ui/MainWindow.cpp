@@ -20,6 +20,7 @@
 #include "ui/About.h"
 #include "ui/AutoRepair.h"
 #include "ui/AppTitle.h"
+#include "ui/BlockedCloseWatch.h"
 #include "ui/BusyCursor.h"
 #include "ui/Clipboard.h"
 #include "ui/MemoField.h"
@@ -68,8 +69,11 @@ TForm1::TForm1(QWidget* parent)
     AppTitle::Attach(this);
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TForm1::commitDataRequest);
+    blockedClose_ = std::make_unique<BlockedCloseWatch>(*this, [this] { closeLater(); });
     FormCreate();
 }
+
+TForm1::~TForm1() = default;
 
 void TForm1::createWidgets()
 {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@ class QToolButton;
 class TAboutBox;
 
 namespace Glyphmill {
+class BlockedCloseWatch;
 class MemoField;
 class RadioGroup;
 class StatusLabel;
@@ -37,6 +39,7 @@ class TForm1 final : public QMainWindow {
 
 public:
     explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
 
     // The About box that "?" shows; created at start-up after this window.
     void setAboutBox(TAboutBox* aboutBox) { aboutBox_ = aboutBox; }
@@ -153,4 +156,5 @@ private:
     // The close question is open: a close request now is its own.
     bool askingToClose_ = false;
     QTimer* pendingClose_ = nullptr;
+    std::unique_ptr<Glyphmill::BlockedCloseWatch> blockedClose_;
 };
