@@ -82,23 +82,11 @@ open_box() { # WHICH
         [[ -n $(box Information) ]] || fail "no failure box"
     else
         xdotool mousemove --window "$window" 67 9 click 1
-        local about
-        for _ in $(seq 50); do
-            about=$(xdotool search --all --onlyvisible --pid "$app" --name '^Краткая Информация$' 2>/dev/null | head -n 1)
-            [[ -n $about ]] && break
-            sleep 0.1
-        done
-        [[ -n $about ]] || fail "no About box"
+        [[ -n $(box "Краткая Информация") ]] || fail "no About box"
     fi
 }
 close_box() { # WHICH
-    if [[ $1 == failure ]]; then
-        answer_box Information Return
-    else
-        local about
-        about=$(xdotool search --all --onlyvisible --pid "$app" --name '^Краткая Информация$' | head -n 1)
-        key "$about" Escape
-    fi
+    if [[ $1 == failure ]]; then answer_box Information Return; else answer_box "Краткая Информация" Escape; fi
 }
 for which in failure about; do
     for request in TERM box; do
