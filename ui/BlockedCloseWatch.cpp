@@ -26,8 +26,10 @@ std::uint32_t Atom(xcb_connection_t* c, std::string_view name)
 BlockedCloseWatch::BlockedCloseWatch(QWidget& window, std::function<void()> closeRequested)
     : window_(window), closeRequested_(std::move(closeRequested))
 {
+    // Other platforms (offscreen among them) may answer for X11 too, with
+    // no connection.
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr)
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || x11 == nullptr || x11->connection() == nullptr)
         return;
     protocols_ = Atom(x11->connection(), "WM_PROTOCOLS");
     deleteWindow_ = Atom(x11->connection(), "WM_DELETE_WINDOW");
