@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/CloseOnSignals.h"
 
-#include <QApplication>
 
 #include <csignal>
 #include <pthread.h>

@@ -85,7 +85,6 @@ void TakeFrame::cancel()
 Selection::ReadResult TakeFrame::run(const Reader& reader)
 {
     QEventLoop loop;
-    loop_ = &loop;
     running = this;
     qApp->installEventFilter(this);
 
@@ -132,7 +131,6 @@ Selection::ReadResult TakeFrame::run(const Reader& reader)
     boxText_ = nullptr;
     qApp->removeEventFilter(this);
     running = nullptr;
-    loop_ = nullptr;
 
     // A read given up on is given up on, even where its last bytes came in
     // the meantime: the caller has been told it is over.

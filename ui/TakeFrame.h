@@ -17,9 +17,7 @@
 #include "clipboard/Read.h"
 
 class QDialog;
-class QEventLoop;
 class QLabel;
-class QTimer;
 class QWidget;
 
 namespace Glyphmill::Clipboard {
@@ -72,7 +70,6 @@ private:
     std::atomic<std::size_t> received_{0};
     QDialog* box_ = nullptr;
     QLabel* boxText_ = nullptr;
-    QEventLoop* loop_ = nullptr;
 };
 
 } // namespace Glyphmill::Clipboard
