@@ -20,7 +20,8 @@ packages=(
     xvfb xauth xclip xdotool x11-utils libx11-dev
     # the clipboard benchmark's stopwatch: keys sent by XTEST, the window's repaints seen by DAMAGE
     libxtst-dev libxdamage-dev
-    # the accessibility test: a session bus, the AT-SPI bus and registry, a client reading the tree
+    # the accessibility test, and the clipboard-read test asking the window while
+    # a read goes on: a session bus, the AT-SPI bus and registry, a client reading the tree
     dbus-daemon at-spi2-core python3-pyatspi
     # the security test: the program's system calls, and the process under the
     # tracer; glyphmill-recode's test: its peak memory
