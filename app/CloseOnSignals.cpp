@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/CloseOnSignals.h"
 
-#include <QApplication>
 
 #include <csignal>
 #include <pthread.h>
@@ -81,10 +80,7 @@ void CloseOnSignals::closeRequested()
 {
     char bytes[16];
     [[maybe_unused]] const ssize_t got = ::read(signalPipe[1], bytes, sizeof bytes);
-    // While a message box is open the close box does nothing either; the
-    // box's own answer comes first. A second signal during the close
-    // question asks no second question.
-    if (QApplication::activeModalWidget() != nullptr)
-        return;
+    // The window answers it as it answers its close box: after a box that
+    // is open, and after a read under way is given up on.
     window_.close();
 }

@@ -128,9 +128,17 @@ ClipboardText FromRead(const X11::ReadResult& read)
     return clip;
 }
 
-ClipboardText ReadX11(Selection from)
+ClipboardText ReadX11(Selection from, std::chrono::milliseconds whole)
 {
-    return FromRead(X11::ReadSelectionText(std::string(), from == Selection::Primary ? "PRIMARY" : "CLIPBOARD"));
+    X11::ReadOptions options;
+    options.whole = whole;
+    const X11::ReadResult read =
+        X11::ReadSelectionText(std::string(), from == Selection::Primary ? "PRIMARY" : "CLIPBOARD", options);
+    ClipboardText clip = FromRead(read);
+    if (read.failure == X11::ReadFailure::TimedOut)
+        clip.error += " (more than " + std::to_string(std::chrono::ceil<std::chrono::seconds>(whole).count())
+                      + " s; see --timeout)";
+    return clip;
 }
 
 // The text served, offered as Utf8MimeData offers it, and the tool's private
@@ -534,7 +542,7 @@ ClipboardText ReadClipboard(Selection from, std::chrono::milliseconds whole)
         clip.error = "no desktop to take the clipboard from: neither WAYLAND_DISPLAY nor DISPLAY is set";
         return clip;
     }
-    return ReadX11(from);
+    return ReadX11(from, whole);
 }
 
 bool HoldsPrivateTargets()

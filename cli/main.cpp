@@ -38,6 +38,8 @@ constexpr const char* Program = "glyphmill-recode";
 // Each candidate holds a whole repaired text: ten of a big text already
 // take ten times its memory, and more than ten tell a reader nothing more.
 constexpr unsigned long MaxCandidates = 10;
+// The longest --timeout: a day.
+constexpr unsigned long MaxTimeoutSeconds = 86400;
 
 struct Options {
     const ToolMode* mode = &ToolModes[0];
@@ -133,6 +135,15 @@ void Complain(const std::string& name, const std::string& message)
     Say(std::string(Program) + ": " + name + ": " + message);
 }
 
+// The number that text spells in decimal digits alone, where it is from 1
+// to most; 0 where it is anything else.
+unsigned long CountIn(const char* text, unsigned long most)
+{
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(text, &end, 10);
+    return *text >= '0' && *text <= '9' && *end == '\0' && n <= most ? n : 0;
+}
+
 // Parses the command line; returns -1 to go on, or the exit status.
 int Parse(int argc, char** argv, Options& options)
 {
@@ -172,9 +183,8 @@ int Parse(int argc, char** argv, Options& options)
         case EachLine: options.eachLine = true; break;
         case Explain: options.explain = true; break;
         case Candidates: {
-            char* end = nullptr;
-            const unsigned long n = std::strtoul(optarg, &end, 10);
-            if (*optarg < '0' || *optarg > '9' || *end != '\0' || n == 0 || n > MaxCandidates)
+            const unsigned long n = CountIn(optarg, MaxCandidates);
+            if (n == 0)
                 return UsageError("--candidates wants a number from 1 to " + std::to_string(MaxCandidates)
                                   + ", not '" + optarg + "'");
             options.candidates = n;
@@ -195,11 +205,10 @@ int Parse(int argc, char** argv, Options& options)
         case NoNotify: options.notify = Options::Notice::Off; break;
         case Foreground: options.foreground = true; break;
         case Timeout: {
-            char* end = nullptr;
-            const unsigned long seconds = std::strtoul(optarg, &end, 10);
-            if (*optarg < '0' || *optarg > '9' || *end != '\0' || seconds == 0 || seconds > 86400)
-                return UsageError(std::string("--timeout wants a number of seconds from 1 to 86400, not '") + optarg
-                                  + "'");
+            const unsigned long seconds = CountIn(optarg, MaxTimeoutSeconds);
+            if (seconds == 0)
+                return UsageError("--timeout wants a number of seconds from 1 to " + std::to_string(MaxTimeoutSeconds)
+                                  + ", not '" + optarg + "'");
             options.timeout = std::chrono::seconds(seconds);
             options.timeoutGiven = true;
             break;

@@ -182,6 +182,54 @@ bool ToUtf8(const std::string& format, std::string bytes, std::string& utf8)
     return !charset.empty() && IconvToUtf8(charset, bytes, utf8);
 }
 
+std::size_t InvalidUtf8Bytes(std::string_view utf8)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    std::size_t invalid = 0;
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char b = s[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        // The length of the sequence b leads, and the range its second byte
+        // must fall in (Unicode's table of well-formed sequences): no
+        // overlong forms, no surrogates, nothing past U+10FFFF.
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF)
+            length = 2;
+        else if (b >= 0xE0 && b <= 0xEF)
+            length = 3, low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
+        else if (b >= 0xF0 && b <= 0xF4)
+            length = 4, low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
+        std::size_t good = length == 0 ? 0 : 1;
+        while (good > 0 && good < length && i + good < n) {
+            const unsigned char next = s[i + good];
+            if (next < (good == 1 ? low : 0x80) || next > (good == 1 ? high : 0xBF))
+                break;
+            ++good;
+        }
+        if (good == length && length > 0) {
+            i += length;
+        } else {
+            // A lead byte with too few continuation bytes after it: each of
+            // them is lost, and the byte after them is read afresh.
+            invalid += std::max<std::size_t>(good, 1);
+            i += std::max<std::size_t>(good, 1);
+        }
+    }
+    return invalid;
+}
+
+void DropTerminator(std::string& text)
+{
+    if (!text.empty() && text.back() == '\0')
+        text.pop_back();
+}
+
 bool IsTextForm(const std::string& form)
 {
     return std::find(PreferredForms.begin(), PreferredForms.end(), form) != PreferredForms.end() ||

@@ -4,8 +4,10 @@
 // bytes become UTF-8. No Qt.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Glyphmill::Selection {
@@ -26,5 +28,14 @@ bool IsTextForm(const std::string& form);
 // cannot be read in it (an unknown charset, bytes not valid in it). Forms
 // that are UTF-8 already are taken as they came, invalid sequences kept.
 bool ToUtf8(const std::string& form, std::string bytes, std::string& utf8);
+
+// How many bytes of utf8 are not part of a well-formed UTF-8 sequence: the
+// bytes that a reader of the text sees as U+FFFD, one each.
+std::size_t InvalidUtf8Bytes(std::string_view utf8);
+
+// A text on a selection may end with one NUL that terminates it, as C
+// strings and Windows clipboard texts do: it is dropped. Every other NUL,
+// a second one before it included, is text.
+void DropTerminator(std::string& text);
 
 } // namespace Glyphmill::Selection

@@ -10,6 +10,8 @@ packages=(
     qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev
     # glyphmill-recode's Wayland data control: wayland-client and wayland-scanner
     libwayland-dev
+    # the X11 reader's watch on the clipboard's owner (XFixes selection events)
+    libxcb-xfixes0-dev
     libgtest-dev libbenchmark-dev
     # the benchmark's baselines: ICU's transliterator; the encoding detectors
     # that the repair engine's accuracy is compared with
@@ -20,7 +22,8 @@ packages=(
     xvfb xauth xclip xdotool x11-utils libx11-dev
     # the clipboard benchmark's stopwatch: keys sent by XTEST, the window's repaints seen by DAMAGE
     libxtst-dev libxdamage-dev
-    # the accessibility test: a session bus, the AT-SPI bus and registry, a client reading the tree
+    # the accessibility test, and the clipboard-read test asking the window while
+    # a read goes on: a session bus, the AT-SPI bus and registry, a client reading the tree
     dbus-daemon at-spi2-core python3-pyatspi
     # the security test: the program's system calls, and the process under the
     # tracer; glyphmill-recode's test: its peak memory

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "ui/Clipboard.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 
-#include <optional>
 #include <utility>
 
 #include "boundary/Utf8Text.h"
+#include "clipboard/TextForms.h"
 #include "clipboard/X11Selection.h"
-#include "ui/BusyCursor.h"
 #include "ui/Texts.h"
 
 namespace Glyphmill::Clipboard {
@@ -18,27 +18,13 @@ namespace {
 
 QString Utf8(const char* s) { return QString::fromUtf8(s); }
 
-// A text on the X clipboard may end with one NUL that terminates it, as C
-// strings and Windows clipboard texts do; every other NUL is text.
-std::string WithoutTerminator(std::string bytes)
-{
-    if (!bytes.empty() && bytes.back() == '\0')
-        bytes.pop_back();
-    return bytes;
-}
-
 // The X11 clipboard, read over a connection of our own. When this program
 // owns the clipboard, its text is read from the toolkit without a round
-// trip through the server (which this thread would have to answer itself).
+// trip through the server.
 Taken TakeX11()
 {
-    std::optional<BusyCursor> busy;
-    X11::ReadOptions options;
-    options.waiting = [&busy] { busy.emplace(BusyCursor::Always); };
-    Taken taken = X11::ReadClipboardText(qEnvironmentVariable("DISPLAY").toStdString(), options);
-    if (taken.status == Selection::ReadStatus::Text)
-        taken.utf8 = WithoutTerminator(std::move(taken.utf8));
-    return taken;
+    const std::string display = qEnvironmentVariable("DISPLAY").toStdString();
+    return TakeWith([display](const Selection::ReadOptions& options) { return X11::ReadClipboardText(display, options); });
 }
 
 // Elsewhere (Wayland, the offscreen platform of the tests) the toolkit's
@@ -55,7 +41,8 @@ Taken TakeFromToolkit()
     for (const QString& format : data->formats()) {
         if (format.compare(QLatin1String("text/plain;charset=utf-8"), Qt::CaseInsensitive) == 0) {
             taken.status = Selection::ReadStatus::Text;
-            taken.utf8 = WithoutTerminator(data->data(format).toStdString());
+            taken.utf8 = data->data(format).toStdString();
+            Selection::DropTerminator(taken.utf8);
             return taken;
         }
     }
@@ -82,6 +69,20 @@ QString FailureText(const Taken& taken)
     case Selection::ReadFailure::None: break;
     }
     return QString();
+}
+
+Taken TakeWith(const Reader& reader)
+{
+    TakeFrame frame(QApplication::activeWindow());
+    return frame.run(reader);
+}
+
+bool CancelTake()
+{
+    TakeFrame* frame = TakeFrame::current();
+    if (frame != nullptr)
+        frame->cancel();
+    return frame != nullptr;
 }
 
 Taken Take()

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "clipboard/Read.h"
+#include "ui/TakeFrame.h"
 
 namespace Glyphmill::Clipboard {
 
@@ -22,10 +23,15 @@ using Taken = Selection::ReadResult;
 QString FailureText(const Taken& taken);
 
 // Reads the clipboard's text. A read that is cut short, refused or never
-// answered is Failed, never an empty or partial text. Reading shows the
-// busy cursor once it takes longer than a glance; on X11 a big transfer
-// may take as long as its owner keeps sending.
+// answered is Failed, never an empty or partial text. A reader of the
+// display's own runs in a TakeFrame: the window answers meanwhile, and the
+// user may give up (Cancelled); a big transfer may take as long as its
+// owner keeps sending.
 Taken Take();
+// Runs reader in a TakeFrame over the active window.
+Taken TakeWith(const Reader& reader);
+// Gives up on the take under way, if any; whether there was one.
+bool CancelTake();
 // Puts UTF-8 text on the clipboard as plain text only, in place of what it
 // held; an empty text empties the clipboard. The bytes are held as they are
 // and served to every paste without a conversion.

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSessionManager>
+#include <QTimer>
 #include <QToolButton>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -19,6 +20,7 @@
 #include "ui/About.h"
 #include "ui/AutoRepair.h"
 #include "ui/AppTitle.h"
+#include "ui/BlockedCloseWatch.h"
 #include "ui/BusyCursor.h"
 #include "ui/Clipboard.h"
 #include "ui/MemoField.h"
@@ -67,8 +69,11 @@ TForm1::TForm1(QWidget* parent)
     AppTitle::Attach(this);
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TForm1::commitDataRequest);
+    blockedClose_ = std::make_unique<BlockedCloseWatch>(*this, [this] { closeLater(); });
     FormCreate();
 }
+
+TForm1::~TForm1() = default;
 
 void TForm1::createWidgets()
 {
@@ -232,19 +237,48 @@ void TForm1::FormCreate()
 void TForm1::FormCloseQuery(bool& CanClose)
 {
     CanClose = true;
-    if (Memo1->lineCount() > 0 && Unclaimed
-        && AskConfirmation(Utf8(Texts::UnclaimedAtClose)) == BoxAnswer::Cancel)
-        CanClose = false;
+    if (Memo1->lineCount() > 0 && Unclaimed) {
+        askingToClose_ = true;
+        CanClose = AskConfirmation(Utf8(Texts::UnclaimedAtClose)) != BoxAnswer::Cancel;
+        askingToClose_ = false;
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    event->ignore();
+    // A second request while the close question is open asks no second
+    // question: the open one answers both.
+    if (askingToClose_)
+        return;
+    // A read under way is given up on first; a box open keeps its answer
+    // first. The request is answered after either.
+    if (Clipboard::CancelTake() || QApplication::activeModalWidget() != nullptr) {
+        closeLater();
+        return;
+    }
     bool canClose = true;
     FormCloseQuery(canClose);
     if (canClose)
         event->accept();
-    else
-        event->ignore();
+}
+
+void TForm1::closeLater()
+{
+    if (pendingClose_ == nullptr) {
+        pendingClose_ = new QTimer(this);
+        pendingClose_->setInterval(50);
+        connect(pendingClose_, &QTimer::timeout, this, &TForm1::answerPendingClose);
+    }
+    pendingClose_->start();
+}
+
+void TForm1::answerPendingClose()
+{
+    if (Clipboard::TakeFrame::current() != nullptr || QApplication::activeModalWidget() != nullptr)
+        return;
+    pendingClose_->stop();
+    close();
 }
 
 void TForm1::commitDataRequest(QSessionManager& manager)
@@ -315,6 +349,12 @@ void TForm1::KOI8RWINDOWS1Click()
 std::optional<std::string> TForm1::clipboardText()
 {
     Clipboard::Taken taken = Clipboard::Take();
+    takenReplaced_ = 0;
+    // Given up on by the user: nothing to tell but that.
+    if (taken.failure == Selection::ReadFailure::Cancelled) {
+        showStatus(Utf8(Texts::StatusReadCancelled));
+        return std::nullopt;
+    }
     if (taken.status == Selection::ReadStatus::NoText) {
         ShowInformation(Utf8(Texts::NotText));
         return std::nullopt;
@@ -326,7 +366,17 @@ std::optional<std::string> TForm1::clipboardText()
         ShowInformation(Utf8(Texts::ReadFailed) + (why.isEmpty() ? QString() : u'\n' + why));
         return std::nullopt;
     }
+    takenReplaced_ = taken.replaced;
     return std::move(taken.utf8);
+}
+
+// A text with bytes that were not UTF-8 is not the owner's own once it is
+// read: put back unasked, it would take the original bytes from the owner.
+QString TForm1::replacedStatus(bool wouldReturn) const
+{
+    if (takenReplaced_ == 0)
+        return QString();
+    return Utf8(wouldReturn ? Texts::StatusReplacedKept : Texts::StatusReplaced).arg(takenReplaced_);
 }
 
 // Puts a taken text into the field in place of what it held. A pass, when
@@ -345,6 +395,8 @@ bool TForm1::takeFromClipboard()
     if (!text)
         return false;
     putTaken(*text, nullptr);
+    if (const QString replaced = replacedStatus(false); !replaced.isEmpty())
+        showStatus(replaced, true);
     return true;
 }
 
@@ -368,6 +420,10 @@ void TForm1::TakeAndRecode(bool returnToClipboard)
         return;
     const bool lookedGarbled = AutoRepair::LooksGarbled(std::string_view(*text));
     putTaken(*text, recode, ModeForIndex(RecodeMode()).places);
+    if (const QString replaced = replacedStatus(returnToClipboard); !replaced.isEmpty()) {
+        showStatus(replaced, true);
+        return;
+    }
     if (returnToClipboard)
         this->returnToClipboard();
     showModeStatus(returnToClipboard ? AutoRepair::ModeCommand::TakeRecodeReturn
@@ -390,6 +446,10 @@ void TForm1::putRepaired(std::string taken, AutoRepair::Repaired repaired)
         else
             Memo1->takeText(taken);
         Unclaimed = true;
+    }
+    if (const QString replaced = replacedStatus(changed); !replaced.isEmpty()) {
+        showStatus(replaced, true);
+        return;
     }
     if (changed)
         returnToClipboard();

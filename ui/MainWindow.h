@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,10 +23,12 @@ class QFrame;
 class QMenu;
 class QMenuBar;
 class QSessionManager;
+class QTimer;
 class QToolButton;
 class TAboutBox;
 
 namespace Glyphmill {
+class BlockedCloseWatch;
 class MemoField;
 class RadioGroup;
 class StatusLabel;
@@ -36,6 +39,7 @@ class TForm1 final : public QMainWindow {
 
 public:
     explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
 
     // The About box that "?" shows; created at start-up after this window.
     void setAboutBox(TAboutBox* aboutBox) { aboutBox_ = aboutBox; }
@@ -133,6 +137,13 @@ private:
     void returnToClipboard();
     void cryptLines(bool decrypt);
     void commitDataRequest(QSessionManager& manager);
+    // A close request that cannot be answered now (a box is open, or a read
+    // is under way) is answered as soon as it can be.
+    void closeLater();
+    void answerPendingClose();
+    // What a take's bytes that were not UTF-8 make of a command that would
+    // put its result back: the status to show, empty where all were UTF-8.
+    QString replacedStatus(bool wouldReturn) const;
 
     TAboutBox* aboutBox_ = nullptr;
     // Set by every command that takes or edits the field's text, cleared by
@@ -140,4 +151,10 @@ private:
     bool Unclaimed = false;
     // The bar's status goes when the field's text next changes.
     bool statusUntilEdit_ = false;
+    // Bytes of the last take that were not UTF-8 and came as U+FFFD.
+    std::size_t takenReplaced_ = 0;
+    // The close question is open: a close request now is its own.
+    bool askingToClose_ = false;
+    QTimer* pendingClose_ = nullptr;
+    std::unique_ptr<Glyphmill::BlockedCloseWatch> blockedClose_;
 };

@@ -67,6 +67,17 @@ inline constexpr const char* ReadUndecodable = "Текст пришёл в ко�
 inline constexpr const char* ReadCancelled = "Чтение прервано.";
 inline constexpr const char* ReadTimedOut = "Программа, которой принадлежит буфер обмена, передаёт текст слишком долго.";
 
+// The box that a long clipboard read shows, with the bytes received so far
+// (%1: a count and its unit, "%1 %2" of ByteCountWhole).
+inline constexpr const char* ReadProgressCaption = "Буфер обмена";
+inline constexpr const char* ReadProgressText = "Чтение буфера обмена…\nПолучено: %1";
+inline constexpr const char* ReadProgressCancel = "Отмена";
+inline constexpr const char* ByteCountWhole = "%1 %2";
+inline constexpr const char* UnitBytes = "байт";
+inline constexpr const char* UnitKiB = "КиБ";
+inline constexpr const char* UnitMiB = "МиБ";
+inline constexpr const char* UnitGiB = "ГиБ";
+
 // The bottom bar after a command: %1 is the chain in words. A repaired text
 // is on the clipboard by the time the bar says so; one left as it is leaves
 // the clipboard as it was.
@@ -79,6 +90,14 @@ inline constexpr const char* StatusLeftAsIs = "Текст не искажён �
 // After "Оставить как есть" was chosen among the variants: the engine may
 // have judged the text garbled.
 inline constexpr const char* StatusKeptAsChosen = "Текст оставлен как есть, как выбрано";
+// A take whose UTF-8 was not all UTF-8 (%1: how many bytes came as "�"):
+// such a text is not put back on the clipboard unasked, so that its owner
+// keeps the bytes as they were.
+// A clipboard read given up on (Esc, Cancel, a close request).
+inline constexpr const char* StatusReadCancelled = "Чтение буфера обмена прервано — поле и буфер обмена остались как были";
+inline constexpr const char* StatusReplaced = "Байт не в UTF-8 заменено на знак «�»: %1";
+inline constexpr const char* StatusReplacedKept =
+    "Байт не в UTF-8 заменено на знак «�»: %1 — буфер обмена оставлен как был (F7 вернёт в него текст)";
 // After F5, F8 or F4, where the engine judges the result garbled: a text
 // that looked right, and the way back to it (F5 has put the result on the
 // clipboard); a text that still looks garbled, and how to give F6, which

@@ -9,6 +9,12 @@
 # before, and later it does not;
 # --selection primary takes the text last selected and puts it, repaired or
 # as it was, on the clipboard, leaving the selection to its owner.
+# Hostile owners (hostile-owner, built beside the tool's tests): a trickle
+# ends at --timeout, a stall with fake answers after 10 s without progress,
+# a list of 4 M targets at once, an owner that takes the clipboard anew in
+# the middle of a transfer as a failure; each leaves the clipboard to its
+# owner with status 4. Invalid UTF-8 gives way to a valid other form; a
+# single terminating NUL is dropped.
 #
 # Usage: tests/cli/clipboard-x11.sh TOOL
 set -uo pipefail
@@ -198,5 +204,68 @@ until_ok 5 bash -c "! kill -0 $fg 2>/dev/null" || fail "the tool did not end whe
 wait "$fg"; status=$?
 ((status == 0)) || fail "exit status $status: $(cat "$work/tool.err")"
 finish_case
+
+hostile=$(dirname "$tool")/../tests/e2e/hostile-owner
+# hostile-owner with ARGS takes the clipboard; it is $owner until the next call.
+hostile_owner() { # ARGS...
+    "$hostile" "$@" >"$work/owner.out" 2>&1 &
+    owner=$!
+    pids+=("$owner")
+    until_ok 5 grep -qx owner "$work/owner.out" || fail "hostile-owner did not take the clipboard: $(cat "$work/owner.out")"
+}
+seconds_since() { awk "BEGIN { printf \"%.1f\", ($(date +%s%N) - $1) / 1e9 }"; }
+
+head -c $((8 << 20)) /dev/zero | tr '\0' 'x' >"$work/8mib-x.txt"
+head -c $((8 << 20)) /dev/zero | tr '\0' 'y' >"$work/8mib-y.txt"
+# Reads that fail: NAME|TIMEOUT|ARGS|MESSAGE|LEAST|MOST seconds. The owner
+# keeps the clipboard, and no server starts.
+while IFS='|' read -r name timeout args message least most; do
+    case="hostile owner: $name"; ok=1
+    read -ra argv <<<"$args"
+    hostile_owner "${argv[@]}"
+    started=$(date +%s%N)
+    run_tool --timeout "$timeout"
+    took=$(seconds_since "$started")
+    case="$case ($took s)"
+    ((status == 4)) || fail "exit status $status: $(cat "$work/tool.err")"
+    grep -qxF "glyphmill-recode: clipboard: $message; left as it is" "$work/tool.err" || fail "message: $(cat "$work/tool.err")"
+    awk "BEGIN { exit !($took >= $least && $took <= $most) }" || fail "took $took s, not $least to $most"
+    kill -0 "$owner" 2>/dev/null || fail "the owner lost the clipboard"
+    no_server || fail "a server started"
+    kill "$owner" 2>/dev/null; wait "$owner" 2>/dev/null
+    finish_case
+done <<CASES
+a byte every 4 s, past --timeout|6|-i 1 -g 4 -f $work/russian.txt|the clipboard's owner took too long to send the text (more than 6 s; see --timeout)|5.5|9
+a stall with a fake answer every 3 s|60|-i 4096 -s 2 -N 3 -f $work/8mib-x.txt|the clipboard's owner did not answer|9.5|13
+a list of 4 M targets|60|-T 4194304 -f $work/garbled.txt|the clipboard's owner refused the text (the owner lists more than 4096 targets)|0|4
+the owner takes the clipboard anew half-way|60|-i 65536 -R 64 -a text/plain:$work/8mib-y.txt -f $work/8mib-x.txt|the clipboard's owner went away during the transfer|0|5
+CASES
+
+# Windows-1251 bytes: invalid as UTF-8, and the garbled text when read as
+# Latin-1.
+iconv -f UTF-8 -t CP1251 "$work/russian.txt" >"$work/cp1251.bin"
+case="invalid UTF8_STRING gives way to the owner's valid STRING"; ok=1
+hostile_owner -f "$work/cp1251.bin" -a "STRING:$work/cp1251.bin"
+run_tool
+((status == 0)) || fail "exit status $status: $(cat "$work/tool.err")"
+clipboard_is "$work/russian.txt" || fail "clipboard: $(clipboard | head -c 200)"
+pids+=($(server))
+finish_case
+
+# A single terminating NUL is the C string's, not the text's; a second is text.
+printf '\0' | cat "$work/russian.txt" - >"$work/russian-nul.txt"
+while IFS='|' read -r name suffix expected; do
+    case="a text ending in $name"; ok=1
+    { cat "$work/garbled.txt"; printf "$suffix"; } >"$work/owned"
+    own_clipboard "$work/owned"
+    run_tool
+    ((status == 0)) || fail "exit status $status: $(cat "$work/tool.err")"
+    clipboard_is "$work/$expected" || fail "clipboard: $(clipboard | tail -c 20 | od -c)"
+    pids+=($(server))
+    finish_case
+done <<'CASES'
+one NUL|\0|russian.txt
+two NULs|\0\0|russian-nul.txt
+CASES
 
 e2e_summary "glyphmill-recode --clipboard on X11"

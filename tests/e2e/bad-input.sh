@@ -95,8 +95,17 @@ end
 
 { as_koi <<<'Щука'; printf '\xff \xc3( \xd0'; } >"$work/bad-utf8.txt"
 printf 'Щука\n\xef\xbf\xbd \xef\xbf\xbd( \xef\xbf\xbd' >"$work/bad-utf8.expected"
-begin "invalid UTF-8 arrives as U+FFFD, one for each bad byte"
-f5_gives "$work/bad-utf8.txt" "$work/bad-utf8.expected"
+# Such a text is not the owner's once read: F5 leaves the clipboard to the
+# owner with its bytes, and F7 puts the field's text back when asked.
+begin "invalid UTF-8 arrives as U+FFFD, one for each bad byte, and F5 leaves the owner its bytes"
+own_clipboard "$work/bad-utf8.txt"
+start_program
+key "$window" F5
+sleep 1
+kill -0 "$owner" 2>/dev/null && clipboard_is "$work/bad-utf8.txt" || fail "F5 took the clipboard from its owner"
+key "$window" F7
+until_ok 10 clipboard_is "$work/bad-utf8.expected" || fail "clipboard after F7: $(clipboard | head -c 120 | od -c | head -n 4)"
+closes_without_asking
 end
 
 # A text on the X clipboard may end with a NUL that terminates it, as C

@@ -8,11 +8,24 @@
 # program's) are as they were. A slow owner that keeps answering, however
 # long the whole transfer takes, is read whole; so are texts offered only
 # with a charset or as COMPOUND_TEXT, and a leading byte-order mark is kept.
-# Each case prints the seconds it took.
+# Fake answers while stalled do not hold the read up; a list of 4 M targets
+# fails at once; an owner that takes the clipboard anew in the middle of a
+# transfer fails the read. While a trickle goes on, the window answers a
+# screen reader's questions and shows a box with the bytes received, and
+# Esc or the box's Cancel ends the read with everything as it was. A UTF-8
+# text with bad bytes gives way to the owner's valid other form, or, where
+# there is none, is taken with a word on the status line and is not put
+# back on the clipboard by F5. Each case prints the seconds it took.
 #
 # Usage: tests/e2e/clipboard-read.sh PROGRAM WM-DELETE
 # (hostile-owner and cursor-image are looked for beside WM-DELETE.)
 set -uo pipefail
+
+# The whole script runs on a session bus of its own, where the window's
+# accessibility is read.
+if [[ -z ${GLYPHMILL_PRIVATE_BUS:-} ]]; then
+    GLYPHMILL_PRIVATE_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+fi
 
 source "$(dirname "$0")/lib.sh" "$@"
 hostile=$(dirname "$closer")/hostile-owner
@@ -192,6 +205,25 @@ begin "the owner exits in the middle of an INCR transfer"
 fails_and_keeps F5 "$reason_gone" "owner_gone" -i 65536 -s 20 -f "$work/40mib.txt" -l 3
 end
 
+# The owner stalls after two chunks, and then sends a SelectionNotify that
+# answers nothing every 3 s: no progress, so the read still fails after
+# 10 s.
+begin "a stalled INCR transfer with a fake answer every 3 s"
+fails_and_keeps F8 "$reason_silent" "serves UTF8_STRING $work/koi.txt" -i 16 -s 2 -N 3 -f "$work/koi.txt"
+end
+
+begin "a list of 4 M targets"
+fails_and_keeps F5 "$reason_refused" 'kill -0 $owner' -T 4194304 -f "$work/koi.txt"
+end
+
+# Half-way through, the owner takes the clipboard anew and goes on with
+# another text: the two halves are no text any owner offered.
+head -c $((8 << 20)) /dev/zero | tr '\0' 'x' >"$work/8mib-x.txt"
+head -c $((8 << 20)) /dev/zero | tr '\0' 'y' >"$work/8mib-y.txt"
+begin "the owner takes the clipboard anew in the middle of an INCR transfer"
+fails_and_keeps F8 "$reason_gone" 'kill -0 $owner' -i 65536 -R 64 -a "text/plain:$work/8mib-y.txt" -f "$work/8mib-x.txt"
+end
+
 # Reads that succeed however long the whole takes, as long as the owner
 # keeps answering.
 
@@ -237,6 +269,91 @@ end
 { printf '\xef\xbb\xbf'; cat "$work/russian.txt"; } >"$work/bom.expected"
 begin "a text that starts with a byte-order mark keeps it"
 f5_gives "$work/bom.expected" 10 -f "$work/bom.txt"
+end
+
+# The window read as a screen reader reads it, through AT-SPI.
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+pids+=($!)
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+atspi() { /usr/bin/python3 "$(dirname "$0")/atspi-read.py" "$app" "$@"; }
+# The labels the window shows, once it is on the accessibility bus.
+labels() { local out; for _ in $(seq 50); do out=$(atspi labels) && { echo "$out"; return; }; sleep 0.2; done; }
+progress_bytes() { sed -n 's/^Чтение буфера обмена…\\nПолучено: \([0-9]*\) байт$/\1/p' <<<"$1"; }
+# The status line among the labels: the one that is not the progress box's.
+status_line() { sed '$d' <<<"$1" | grep -v '^Чтение буфера обмена…' | grep -v '^$' | tail -n 1; }
+# Waits up to 10 s for the status line to say TEXT.
+status_says() { # TEXT
+    local now
+    for _ in $(seq 20); do
+        now=$(status_line "$(labels)")
+        [[ $now == "$1" ]] && return 0
+        sleep 0.5
+    done
+    fail "the status line: $now"
+}
+
+# A trickle, one byte every 4 s: the window answers all along, its box
+# after 2 s shows the bytes so far and then more; HOW (Esc, or the box's
+# Cancel) ends the read, and the field, its history, the clipboard and the
+# owner are as they were.
+for how in Escape Cancel; do
+    begin "a byte every 4 s, ended with $how"
+    own_clipboard "$work/koi.txt"
+    start_program
+    labels >/dev/null
+    key "$window" F8
+    sleep 0.5
+    hostile_owner -i 1 -g 4 -f "$work/koi2.txt"
+    key "$window" F8
+    sleep 1
+    no_box "Буфер обмена" || fail "the progress box came before 2 s"
+    sleep 2.5
+    first=$(labels)
+    bytes=$(progress_bytes "$first")
+    [[ -n $bytes ]] || fail "no progress box with the bytes: $first"
+    awk "BEGIN { exit !($(tail -n 1 <<<"$first") < 1) }" || fail "the window took $(tail -n 1 <<<"$first") s to answer"
+    sleep 4.5
+    later=$(progress_bytes "$(labels)")
+    [[ -n $later && $later -gt ${bytes:-0} ]] || fail "the box did not count on: $bytes, then $later bytes"
+    if [[ $how == Escape ]]; then key "$window" Escape; else atspi press "Отмена" || fail "no Cancel button"; fi
+    until_ok 5 no_box "Буфер обмена" || fail "the progress box stayed"
+    status_says "Чтение буфера обмена прервано — поле и буфер обмена остались как были"
+    no_box Information || fail "a box was shown"
+    kill -0 "$owner" 2>/dev/null || fail "the owner lost the clipboard"
+    key "$window" F7
+    until_ok 10 clipboard_is "$work/russian.txt" || fail "the field after the read: $(clipboard | od -c | head -n 3)"
+    key "$window" ctrl+z
+    key "$window" F7
+    until_ok 10 clipboard_is "$work/koi.txt" || fail "Ctrl+Z after the read: $(clipboard | od -c | head -n 3)"
+    closes_without_asking
+    end
+done
+
+# UTF8_STRING bytes that are not UTF-8: F8 takes them with U+FFFD and says
+# how many; F5 says so too and leaves the clipboard to the owner, its bytes
+# as they were.
+printf 'caf\xe9 au lait\r\n' >"$work/cafe.bad"
+printf 'caf\xe9 au lait\r\n' >"$work/cafe.latin1"
+printf 'café au lait\r\n' >"$work/cafe.txt"
+begin "invalid UTF-8 with no other form: the status line says so, F5 leaves the clipboard"
+hostile_owner -f "$work/cafe.bad"
+start_program
+key "$window" F8
+status_says 'Байт не в UTF-8 заменено на знак «�»: 1'
+key "$window" F5
+status_says 'Байт не в UTF-8 заменено на знак «�»: 1 — буфер обмена оставлен как был (F7 вернёт в него текст)'
+serves UTF8_STRING "$work/cafe.bad" || fail "the clipboard is no longer the owner's bytes"
+closes_after_asking
+end
+
+begin "invalid UTF8_STRING beside a valid STRING: the STRING is taken"
+hostile_owner -f "$work/cafe.bad" -a "STRING:$work/cafe.latin1"
+start_program
+key "$window" F8
+sleep 0.5
+key "$window" F7
+until_ok 10 clipboard_is "$work/cafe.txt" || fail "the field: $(clipboard | od -c | head -n 3)"
+closes_without_asking
 end
 
 e2e_summary clipboard-read

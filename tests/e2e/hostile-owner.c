@@ -7,6 +7,7 @@
  *   -d SECONDS  wait this long before each answer: the list of targets, the
  *               text or its INCR header, and each chunk
  *   -i BYTES    send the text incrementally (INCR) in chunks of BYTES
+ *   -g SECONDS  wait this long before each chunk only (-d unless given)
  *   -s N        stall the first incremental transfer after N chunks: the
  *               rest never comes; later transfers are sent whole
  *   -c SIZE     the size that the INCR header claims (the true size unless
@@ -14,6 +15,15 @@
  *   -r          refuse to give the text (it is still offered)
  *   -e          answer that the text is given, and write none
  *   -n          never answer a request for the TARGETS list
+ *   -a TARGET:FILE  offer a second target too, served whole from FILE, and
+ *               listed after the first
+ *   -T COUNT    list COUNT targets (the first one, over and over)
+ *   -N SECONDS  while stalled (-s), send the requestor a SelectionNotify
+ *               that answers nothing every SECONDS, for as long as its
+ *               window lives
+ *   -R N        after N chunks of an incremental transfer, take the
+ *               clipboard anew (a new ownership time) and go on with the
+ *               second target's bytes (-a) from there, or the same ones
  *   -l SECONDS  end after this long whatever happens (120 unless given)
  * It follows ICCCM for INCR: each chunk waits for the requestor to delete
  * the previous one, and a chunk of length zero ends the transfer. It exits
@@ -142,13 +152,43 @@ struct Serving {
     const unsigned char* bytes;
     size_t size;
     double delay;
+    double chunkDelay; /* -g: negative for -d's */
     size_t chunk;    /* 0: the whole text at once */
     long stallAfter; /* -1: never */
     long claimed;    /* -1: the true size */
     int refuse;
     int emptyHanded;
     int silentTargets;
+    Atom other;      /* -a: None, or the second target */
+    const unsigned char* otherBytes;
+    size_t otherSize;
+    long targetCount; /* -T: 0 for the plain list */
+    double fakeNotify; /* -N: 0 for none */
+    long retakeAfter; /* -R: -1 for never */
+    Window window;
+    Atom clipboard;
 };
+
+/* A SelectionNotify that answers no request of the requestor's, sent every
+ * `every` seconds while its window lives, at most 60 s. */
+static void fakeNotifies(Window requestor, Atom target, double every)
+{
+    XSelectionEvent fake = {0};
+    fake.type = SelectionNotify;
+    fake.requestor = requestor;
+    fake.selection = XInternAtom(display, "CLIPBOARD", False);
+    fake.target = target;
+    fake.property = None;
+    fake.time = CurrentTime;
+    requestFailed = 0;
+    const double until = now() + 60;
+    while (!requestFailed && now() < until) {
+        waitSeconds(every);
+        XSendEvent(display, requestor, False, NoEventMask, (XEvent*)&fake);
+        XSync(display, False);
+    }
+    fprintf(stderr, "hostile-owner: stopped the fake answers\n");
+}
 
 /* Sends the text's chunks once the INCR header is read. Returns once the
  * last, empty chunk is written, or on a stall, or when the requestor stops
@@ -161,13 +201,24 @@ static void sendChunks(struct Serving* s, Window requestor, Atom property)
         if (sent == s->stallAfter) {
             s->stallAfter = -1;
             fprintf(stderr, "hostile-owner: stalled after %ld chunks\n", sent);
+            if (s->fakeNotify > 0)
+                fakeNotifies(requestor, s->target, s->fakeNotify);
             break;
+        }
+        if (sent == s->retakeAfter) {
+            s->retakeAfter = -1;
+            XSetSelectionOwner(display, s->clipboard, s->window, CurrentTime);
+            if (s->other != None) {
+                s->bytes = s->otherBytes;
+                s->size = s->otherSize > offset ? s->otherSize : offset;
+            }
+            fprintf(stderr, "hostile-owner: took the clipboard anew after %ld chunks\n", sent);
         }
         if (!propertyDeleted(requestor, property)) {
             fprintf(stderr, "hostile-owner: the requestor stopped after %ld chunks\n", sent);
             break;
         }
-        waitSeconds(s->delay);
+        waitSeconds(s->chunkDelay >= 0 ? s->chunkDelay : s->delay);
         const size_t length = s->size - offset < s->chunk ? s->size - offset : s->chunk;
         XChangeProperty(display, requestor, property, s->target, 8, PropModeReplace, s->bytes + offset, (int)length);
         XSync(display, False);
@@ -188,8 +239,25 @@ static void answer(struct Serving* s, const XSelectionRequestEvent* request)
     XSelectionEvent reply = AnswerTo(request);
     requestFailed = 0;
     const int incremental = request->target == s->target && !s->refuse && !s->emptyHanded && s->chunk > 0;
-    if (request->target == s->targets) {
+    if (request->target == s->targets && s->targetCount > 0) {
+        /* In appended pieces: the whole list may be more than one request holds. */
+        Atom piece[1 << 16];
+        for (size_t i = 0; i < sizeof piece / sizeof piece[0]; ++i)
+            piece[i] = s->target;
+        XChangeProperty(display, request->requestor, reply.property, XA_ATOM, 32, PropModeReplace, NULL, 0);
+        for (long left = s->targetCount; left > 0; left -= 1 << 16) {
+            const int n = left < (1 << 16) ? (int)left : 1 << 16;
+            XChangeProperty(display, request->requestor, reply.property, XA_ATOM, 32, PropModeAppend,
+                            (const unsigned char*)piece, n);
+        }
+    } else if (request->target == s->targets) {
         WriteTargets(display, &reply, s->target);
+        if (s->other != None)
+            XChangeProperty(display, request->requestor, reply.property, XA_ATOM, 32, PropModeAppend,
+                            (const unsigned char*)&s->other, 1);
+    } else if (request->target == s->other && s->other != None) {
+        XChangeProperty(display, request->requestor, reply.property, s->other, 8, PropModeReplace, s->otherBytes,
+                        (int)s->otherSize);
     } else if (incremental) {
         /* Watch the requestor's property before the header, so that its
          * deletion, which asks for the first chunk, is not missed. */
@@ -246,12 +314,16 @@ int main(int argc, char* argv[])
     struct Serving s = {0};
     s.stallAfter = -1;
     s.claimed = -1;
+    s.retakeAfter = -1;
+    s.chunkDelay = -1;
+    const char* other = NULL;
     int option;
-    while ((option = getopt(argc, argv, "t:f:d:i:s:c:renl:")) != -1) {
+    while ((option = getopt(argc, argv, "t:f:d:g:i:s:c:renl:a:T:N:R:")) != -1) {
         switch (option) {
         case 't': targetName = optarg; break;
         case 'f': file = optarg; break;
         case 'd': s.delay = atof(optarg); break;
+        case 'g': s.chunkDelay = atof(optarg); break;
         case 'i': s.chunk = (size_t)atol(optarg); break;
         case 's': s.stallAfter = atol(optarg); break;
         case 'c': s.claimed = atol(optarg); break;
@@ -259,8 +331,13 @@ int main(int argc, char* argv[])
         case 'e': s.emptyHanded = 1; break;
         case 'n': s.silentTargets = 1; break;
         case 'l': lifetime = atof(optarg); break;
+        case 'a': other = optarg; break;
+        case 'T': s.targetCount = atol(optarg); break;
+        case 'N': s.fakeNotify = atof(optarg); break;
+        case 'R': s.retakeAfter = atol(optarg); break;
         default:
-            fprintf(stderr, "usage: %s [-t TARGET] [-f FILE] [-d SECONDS] [-i BYTES [-s N] [-c SIZE]] [-r] [-e] [-n] [-l SECONDS]\n",
+            fprintf(stderr, "usage: %s [-t TARGET] [-f FILE] [-d SECONDS] [-i BYTES [-g SECONDS] [-s N] [-c SIZE]] [-r] [-e] [-n] [-l SECONDS]\n"
+                    "       [-a TARGET:FILE] [-T COUNT] [-N SECONDS] [-R N]\n",
                     argv[0]);
             return 2;
         }
@@ -271,6 +348,19 @@ int main(int argc, char* argv[])
         return 1;
     }
     s.bytes = bytes != NULL ? bytes : (const unsigned char*)"";
+    char* otherName = NULL;
+    if (other != NULL) {
+        const char* colon = strchr(other, ':');
+        if (colon == NULL) {
+            fprintf(stderr, "%s: -a wants TARGET:FILE\n", argv[0]);
+            return 2;
+        }
+        otherName = strndup(other, (size_t)(colon - other));
+        if ((s.otherBytes = readFile(colon + 1, &s.otherSize)) == NULL) {
+            fprintf(stderr, "%s: cannot read %s\n", argv[0], colon + 1);
+            return 1;
+        }
+    }
     deadline = now() + lifetime;
 
     XSetErrorHandler(noteError);
@@ -280,6 +370,9 @@ int main(int argc, char* argv[])
     s.target = XInternAtom(display, targetName, False);
     s.incr = XInternAtom(display, "INCR", False);
     s.targets = XInternAtom(display, "TARGETS", False);
+    s.other = otherName != NULL ? XInternAtom(display, otherName, False) : None;
+    s.window = window;
+    s.clipboard = XInternAtom(display, "CLIPBOARD", False);
 
     for (;;) {
         if (pendingCount == 0) {

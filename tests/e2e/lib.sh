@@ -25,7 +25,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for n in $(seq 90 150); do
+# The first display number tried: E2E_DISPLAY_FROM, for runs beside others.
+first_display=${E2E_DISPLAY_FROM:-90}
+for n in $(seq "$first_display" $((first_display + 60))); do
     if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=:$n; break; fi
 done
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &

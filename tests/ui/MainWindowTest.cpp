@@ -640,6 +640,63 @@ private slots:
         QCOMPARE(form->Memo1->text(), Through(Str::WinToDos, Russian));
     }
 
+    // A close request (the close box, SIGTERM, SIGHUP) while a box is open
+    // waits for the box, and is answered once it closes.
+    void closeRequestDuringABoxIsAnsweredAfterIt_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("About") << "about";
+        QTest::newRow("the information box") << "information";
+    }
+
+    void closeRequestDuringABoxIsAnsweredAfterIt()
+    {
+        QFETCH(QString, box);
+        bool closedWhileOpen = true;
+        bool visibleWhileOpen = false;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+            closedWhileOpen = form->close();
+            QTest::qWait(100);
+            visibleWhileOpen = form->isVisible() && QApplication::activeModalWidget() != nullptr;
+            QApplication::activeModalWidget()->close();
+        });
+        if (box == QLatin1String("about")) {
+            form->N7->trigger();
+        } else {
+            SetClipboard(ClipKind::Picture);
+            form->Clipboard6->trigger(); // F8: "no text"
+        }
+        QVERIFY(!closedWhileOpen);
+        QVERIFY(visibleWhileOpen);
+        QTRY_VERIFY(!form->isVisible());
+    }
+
+    // The close question answers every request made while it is open: Cancel
+    // keeps the window, with no second question.
+    void closeRequestDuringTheCloseQuestionAsksOnce()
+    {
+        SetClipboard(ClipKind::Text, QStringLiteral("taken"));
+        form->Clipboard6->trigger(); // F8: unclaimed
+        int questions = 0;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (question == nullptr)
+                return;
+            ++questions;
+            form->close();
+            QTest::keyClick(question, Qt::Key_Escape);
+        });
+        poll.start();
+        QVERIFY(!form->close());
+        QTest::qWait(300);
+        QCOMPARE(questions, 1);
+        QVERIFY(form->isVisible());
+        QVERIFY(form->unclaimed());
+    }
+
     void aboutCommandShowsTheAboutBox()
     {
         QTimer::singleShot(0, [this] {
