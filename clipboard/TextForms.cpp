@@ -164,9 +164,83 @@ std::optional<std::string> ChooseTextForm(const std::vector<std::string>& offere
     return std::move(order.front());
 }
 
+bool IsUtf8Form(const std::string& form)
+{
+    if (form == "UTF8_STRING" || form == "text/plain" || form == "TEXT")
+        return true;
+    const std::string charset = CharsetOf(form);
+    return charset == "utf-8" || charset == "utf8";
+}
+
+std::size_t Utf8SequenceAt(std::string_view bytes)
+{
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = at(0);
+    if (lead < 0x80)
+        return 1;
+    // The second byte's range depends on the lead (RFC 3629, section 4):
+    // it excludes overlong forms, the surrogates and what lies past U+10FFFF.
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length || at(1) < low || at(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (at(i) < 0x80 || at(i) > 0xBF)
+            return 0;
+    return length;
+}
+
+bool IsValidUtf8(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = Utf8SequenceAt(text.substr(i));
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+std::size_t ReplaceInvalidUtf8(std::string& text)
+{
+    if (IsValidUtf8(text))
+        return 0;
+    constexpr std::string_view replacement = "\xEF\xBF\xBD"; // U+FFFD
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    std::size_t replaced = 0;
+    const std::string_view in = text;
+    for (std::size_t i = 0; i < in.size();) {
+        const std::size_t n = Utf8SequenceAt(in.substr(i));
+        if (n == 0) {
+            out.append(replacement);
+            ++replaced;
+            ++i;
+        } else {
+            out.append(in.substr(i, n));
+            i += n;
+        }
+    }
+    text.swap(out);
+    return replaced;
+}
+
 bool ToUtf8(const std::string& format, std::string bytes, std::string& utf8)
 {
-    if (format == "UTF8_STRING" || format == "text/plain" || format == "TEXT") {
+    if (IsUtf8Form(format)) {
         utf8 = std::move(bytes);
         return true;
     }
@@ -175,10 +249,6 @@ bool ToUtf8(const std::string& format, std::string bytes, std::string& utf8)
     if (format == "STRING")
         return IconvToUtf8("ISO-8859-1", bytes, utf8);
     const std::string charset = CharsetOf(format);
-    if (charset == "utf-8" || charset == "utf8") {
-        utf8 = std::move(bytes);
-        return true;
-    }
     return !charset.empty() && IconvToUtf8(charset, bytes, utf8);
 }
 

@@ -4,8 +4,10 @@
 // bytes become UTF-8. No Qt.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Glyphmill::Selection {
@@ -21,6 +23,22 @@ std::optional<std::string> ChooseTextForm(const std::vector<std::string>& offere
 
 // Whether a form names text that ToUtf8 reads.
 bool IsTextForm(const std::string& form);
+
+// Whether a form's bytes are taken as UTF-8 as they came (ToUtf8 keeps
+// them), so that they may turn out not to be valid UTF-8.
+bool IsUtf8Form(const std::string& form);
+
+// The length of the valid UTF-8 sequence at the start of bytes (shortest
+// form, no surrogates, at most U+10FFFF), or 0 where it starts with a byte
+// that begins none.
+std::size_t Utf8SequenceAt(std::string_view bytes);
+
+// Whether all of text is valid UTF-8.
+bool IsValidUtf8(std::string_view text);
+
+// Puts U+FFFD in place of each byte of text that is not part of a valid
+// UTF-8 sequence; returns how many bytes it replaced.
+std::size_t ReplaceInvalidUtf8(std::string& text);
 
 // The bytes of a text in the form it came as, as UTF-8; false where they
 // cannot be read in it (an unknown charset, bytes not valid in it). Forms
