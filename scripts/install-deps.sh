@@ -8,6 +8,9 @@ packages=(
     # build
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev
+    # the Wayland clipboard of our own: wayland-client, the xdg-shell protocol
+    # and its scanner, and Qt's platform interface that gives the connection
+    libwayland-dev wayland-protocols qt6-base-private-dev
     libgtest-dev libbenchmark-dev
     # the benchmark's baselines: ICU's transliterator; the encoding detectors
     # that the repair engine's accuracy is compared with

@@ -18,17 +18,23 @@ namespace Glyphmill::Clipboard {
 // the command.
 using Taken = Selection::ReadResult;
 
+// Makes the clipboard's own reader and writer where the platform needs
+// them (Wayland), before the window first gets the keyboard: from then on
+// the compositor tells them what the clipboard holds.
+void Start();
+
 // Why a take failed, a sentence for the user; empty where it did not.
 QString FailureText(const Taken& taken);
 
 // Reads the clipboard's text. A read that is cut short, refused or never
 // answered is Failed, never an empty or partial text. Reading shows the
-// busy cursor once it takes longer than a glance; on X11 a big transfer
-// may take as long as its owner keeps sending.
+// busy cursor once it takes longer than a glance; on X11 and Wayland a big
+// transfer may take as long as its owner keeps sending.
 Taken Take();
 // Puts UTF-8 text on the clipboard as plain text only, in place of what it
 // held; an empty text empties the clipboard. The bytes are held as they are
-// and served to every paste without a conversion.
+// and served to every paste without a conversion; under Wayland from a
+// thread of their own, so that a slow paste never holds up the window.
 void SetUtf8(QByteArray utf8);
 
 } // namespace Glyphmill::Clipboard
