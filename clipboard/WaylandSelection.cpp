@@ -34,15 +34,15 @@ struct SelectionReader::Events {
     bool watching = false;
     std::vector<std::unique_ptr<Offer>> retired;
     bool replaced = false;
-    // A compositor tells a client the selection again whenever the keyboard
-    // moves to another of its surfaces (a box the window opens): a leave
-    // followed by an enter, then the same owner's offer as a new object.
-    // Where the focus left us for another client, the selection told on
-    // our return may be anyone's.
+    // A compositor tells the selection only to the client that has the
+    // keyboard, and tells it again whenever the keyboard moves to another of
+    // the client's surfaces (a box the window opens): a leave and an enter
+    // in one go, then the same owner's offer as a new object. While the
+    // keyboard is with another client, the owner may go or change unseen.
     wl_keyboard* keyboard = nullptr;
-    bool left = false;
+    bool focused = true;  // where no keyboard of ours can tell, assumed
     bool moved = false;
-    bool away = false;
+    bool lost = false;
 
     std::unique_ptr<Offer> take(wl_data_offer* proxy)
     {
@@ -87,7 +87,7 @@ void OnSelection(void* data, wl_data_device*, wl_data_offer* proxy)
     auto* events = static_cast<Events*>(data);
     std::unique_ptr<Offer> offer = proxy != nullptr ? events->take(proxy) : nullptr;
     if (events->watching) {
-        if (events->moved && !events->away)
+        if (events->moved && !events->lost)
             events->moved = false;
         else
             events->replaced = true;
@@ -103,10 +103,10 @@ void OnKeymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t) { close(fd); 
 void OnKeyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface*, wl_array*)
 {
     auto* events = static_cast<Events*>(data);
-    events->moved = events->left;
-    events->left = false;
+    events->moved = !events->focused;
+    events->focused = true;
 }
-void OnKeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) { static_cast<Events*>(data)->left = true; }
+void OnKeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) { static_cast<Events*>(data)->focused = false; }
 void OnKey(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t) {}
 void OnModifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
 void OnRepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
@@ -150,10 +150,10 @@ SelectionReader::~SelectionReader()
 
 bool SelectionReader::replaced() const
 {
-    // A leave with no enter after it in what has come so far: the focus is
-    // with another client.
-    if (events_->left)
-        events_->away = true;
+    // A leave with no enter after it in what has come so far: the keyboard
+    // is with another client.
+    if (!events_->focused)
+        events_->lost = true;
     return events_->replaced;
 }
 
@@ -204,15 +204,17 @@ ReadResult SelectionReader::readHere(const ReadOptions& options)
     if (forms.empty())
         return {};
 
+    events_->watching = true;
+    events_->replaced = events_->moved = events_->lost = false;
+    events_->focused = true;
     if (wl_seat* seat = queue_.ownSeat()) {
+        events_->focused = false;
         events_->keyboard = wl_seat_get_keyboard(seat);
         wl_keyboard_add_listener(events_->keyboard, &KeyboardListener, events_.get());
+        // The keyboard's first enter, where we have it, comes now.
+        queue_.sync(options.silence);
+        events_->moved = false;
     }
-    events_->watching = true;
-    events_->replaced = events_->left = events_->moved = events_->away = false;
-    // The keyboard's first enter, where we have the focus, comes now.
-    queue_.sync(options.silence);
-    events_->moved = false;
 
     ReadResult result;
     std::string invalid;  // the first UTF-8 form's bytes, where they were not valid UTF-8
@@ -284,10 +286,12 @@ ReadResult SelectionReader::readForm(Offer& offer, const std::string& form, cons
     // compositor taking the selection from a dead owner (or giving it to a
     // new one): a round trip after the end of the data lets that news, if
     // the compositor has it, arrive before we take the text as whole.
+    // Where the keyboard went to another client during the transfer, the
+    // compositor told us nothing after: the owner could have gone unseen.
     if (failure == ReadFailure::None) {
         if (!queue_.sync(options.silence))
             failure = ReadFailure::NoDisplay;
-        else if (replaced())
+        else if (replaced() || events_->lost)
             failure = ReadFailure::OwnerGone;
     }
     if (failure != ReadFailure::None)

@@ -3,7 +3,12 @@
  * tests of reading the clipboard: it offers each TYPE and serves its FILE's
  * bytes as it, the way MODE says.
  *
- *   hostile-owner MODE TYPE FILE [TYPE FILE]...
+ *   hostile-owner [--request N] MODE TYPE FILE [TYPE FILE]...
+ *
+ * With --request N the mode applies to the Nth request only (a compositor
+ * that keeps a copy of the selection, as weston does, asks for it first, as
+ * soon as the selection is set), and every other request is served whole at
+ * once.
  *
  *   now             the whole text at once
  *   late:MS         the whole text, MS milliseconds after the request
@@ -38,6 +43,7 @@
 enum Mode { Now, Late, Stall, ExitHalf, Linger, Trickle };
 
 static enum Mode mode;
+static int onlyRequest, requests; /* 0: the mode applies to every request */
 static long modeMs;
 static long trickleBytes;
 
@@ -155,7 +161,13 @@ static void onSend(void* data, struct wl_data_source* source, const char* type, 
     (void)data, (void)source;
     for (int i = 0; i < typeCount; ++i) {
         if (strcmp(types[i], type) == 0) {
-            serve(texts[i], sizes[i], fd);
+            ++requests;
+            if (onlyRequest != 0 && requests != onlyRequest) {
+                writeAll(fd, texts[i], sizes[i]);
+                close(fd);
+            } else {
+                serve(texts[i], sizes[i], fd);
+            }
             return;
         }
     }
@@ -287,8 +299,12 @@ static void parseMode(const char* arg)
 
 int main(int argc, char** argv)
 {
+    if (argc > 2 && strcmp(argv[1], "--request") == 0) {
+        onlyRequest = atoi(argv[2]);
+        argc -= 2, argv += 2;
+    }
     if (argc < 4 || (argc - 2) % 2 != 0 || (argc - 2) / 2 > MaxTypes)
-        die("usage: hostile-owner MODE TYPE FILE [TYPE FILE]...");
+        die("usage: hostile-owner [--request N] MODE TYPE FILE [TYPE FILE]...");
     parseMode(argv[1]);
     for (int i = 2; i + 1 < argc; i += 2) {
         types[typeCount] = argv[i];
