@@ -133,7 +133,9 @@ SelectionReader::SelectionReader(wl_display* display, wl_seat* seat)
 SelectionReader::SelectionReader(wl_display* display, wl_seat* seat, Connection connection)
     : queue_(display, seat), connection_(connection), events_(std::make_unique<Events>())
 {
-    if (!queue_.ready())
+    // Under weston a read goes through a connection of its own: a device
+    // here would only gather offers that no read ever takes.
+    if (!queue_.ready() || (queue_.weston() && connection_ == Connection::Shared))
         return;
     device_ = wl_data_device_manager_get_data_device(queue_.manager(), queue_.seat());
     wl_data_device_add_listener(device_, &DeviceListener, events_.get());
@@ -142,6 +144,10 @@ SelectionReader::SelectionReader(wl_display* display, wl_seat* seat, Connection 
 
 SelectionReader::~SelectionReader()
 {
+    // Offers told since the last read wait on our queue as objects without
+    // a handler yet: handled now, they go with the rest.
+    if (queue_.ready())
+        wl_display_dispatch_queue_pending(queue_.display(), queue_.queue());
     events_->fresh.clear();
     events_->current.reset();
     if (device_ != nullptr)

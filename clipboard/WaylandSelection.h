@@ -29,7 +29,9 @@ using Selection::ReadOptions;
 using Selection::ReadResult;
 using Selection::ReadStatus;
 
-// A data device of our own for the seat, kept for the life of the program.
+// A data device of our own for the seat, kept for the life of the program
+// (under weston, which honours only a client's first device, one for each
+// read, on a connection of its own).
 //
 // A compositor tells a client the selection when the client gets the
 // keyboard and whenever the selection changes while it has it; what it
@@ -53,7 +55,7 @@ public:
     SelectionReader& operator=(const SelectionReader&) = delete;
 
     // Whether the compositor has a clipboard for us to read.
-    bool ready() const { return device_ != nullptr; }
+    bool ready() const { return queue_.ready(); }
 
     // Reads the clipboard's text in the best text form its owner offers
     // (Selection::TextFormsInOrder), the next form where a UTF-8 form's
@@ -80,8 +82,9 @@ private:
 };
 
 // Reads the clipboard's text once through a reader of its own. Where the
-// compositor tells a new device nothing (weston), it finds no text: a program
-// that reads more than once keeps a SelectionReader from its start.
+// compositor tells a new device nothing until the focus next moves, it finds
+// no text: a program that reads more than once keeps a SelectionReader from
+// its start.
 ReadResult ReadClipboardText(wl_display* display, wl_seat* seat, const ReadOptions& options = {});
 
 } // namespace Glyphmill::Wayland

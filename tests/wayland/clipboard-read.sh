@@ -194,6 +194,17 @@ window_key F5
 repaired_to "$work/russian.txt"
 end
 
+# The clipboard is the window's own now: its text comes from the window
+# itself, without a request to the compositor.
+receives() { grep -c 'rq wl_data_offer@[0-9]*\.receive(' "$work/weston.log"; }
+begin "the window's own text is taken back without asking the compositor"
+receives_before=$(receives)
+window_key F8
+recoded <"$work/russian.txt" >"$work/russian-recoded.txt"
+until_ok 5 field_is "$work/russian-recoded.txt" || fail "the field after F8: $(field | head -c 120)"
+(($(receives) == receives_before)) || fail "the window asked the compositor for its own text"
+end
+
 begin "an owner that trickles 4 KiB every 0.3 s is read whole"
 head -n 650 "$work/big-koi.txt" >"$work/trickle-koi.txt"
 head -n 650 "$work/big.txt" >"$work/trickle.txt"
@@ -240,6 +251,15 @@ cmp -s "$work/pasted.txt" "$work/huge.txt" || fail "the slow reader got $(stat -
 echo "   the window's longest wait for an answer during the slow paste: $longest ms"
 end
 
-kill -0 "$app" 2>/dev/null || fail "the program ended: $(tail -n 5 "$work/program.log")"
+begin "the program ends on SIGTERM with no error from the sanitizers"
+kill -0 "$app" 2>/dev/null || fail "the program ended early: $(tail -n 5 "$work/program.log")"
+kill -TERM "$app"
+until_ok 10 bash -c "! kill -0 $app 2>/dev/null" || fail "the program did not end"
+# Qt's Wayland plugin leaves objects of its own at exit; a leak is ours
+# where our code is on its stack.
+grep -E "ERROR: AddressSanitizer|runtime error:" "$work/program.log" && fail "the sanitizers found an error"
+grep -E "^    #[0-9]+ .* in Glyphmill::" "$work/program.log" | head -n 5 | grep . && fail "a leak of the program's own"
+end
+
 echo "wayland clipboard-read: $passed passed, $failed failed"
 ((failed == 0))
