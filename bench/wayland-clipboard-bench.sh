@@ -50,7 +50,7 @@ largest=${size_list[-1]}
 printf '%8s %12s %12s %8s\n' MiB "relay ms" "F5 ms" ratio
 for mib in "${size_list[@]}"; do
     lines=$((mib * 1048576 / $(stat -c %s "$work/russian2.txt")))
-    for _ in $(seq "$lines"); do cat "$work/russian2.txt"; done >"$work/text.txt"
+    awk -v n="$lines" '{ line = $0 } END { for (i = 0; i < n; ++i) print line }' "$work/russian2.txt" >"$work/text.txt"
     as_koi <"$work/text.txt" >"$work/garbled.txt"
     relays=() f5s=()
     for _ in $(seq "$runs"); do

@@ -8,7 +8,8 @@
 # is a failed read: the information box says so with the reason, and the
 # field and the clipboard are as they were. A UTF-8 form whose bytes are not
 # UTF-8 gives way to the owner's other form. A slow reader of the program's
-# own text gets it whole while the window answers. The field and the box are
+# own text gets it whole while the window answers; one that takes nothing
+# for longer than 10 s is dropped. The field and the box are
 # read through AT-SPI, the clipboard with wl-paste. Each case prints the
 # seconds it took.
 #
@@ -154,7 +155,8 @@ longest_unanswered() { # CMD...
 utf8='text/plain;charset=utf-8'
 sample_texts "$work" $'\n'
 # 1 MiB and more of lines, the last line the only one that says where it is.
-for _ in $(seq 12000); do cat "$work/russian2.txt"; done >"$work/big.txt"
+repeat() { awk -v n="$1" '{ line = $0 } END { for (i = 0; i < n; ++i) print line }'; }
+repeat 12000 <"$work/russian2.txt" >"$work/big.txt"
 echo 'Конец.' >>"$work/big.txt"
 as_koi <"$work/big.txt" >"$work/big-koi.txt"
 
@@ -249,6 +251,14 @@ longest=$(longest_unanswered slow_paste)
 cmp -s "$work/pasted.txt" "$work/huge.txt" || fail "the slow reader got $(stat -c %s "$work/pasted.txt") bytes of $(stat -c %s "$work/huge.txt")"
 ((longest < 1000)) || fail "the window did not answer for $longest ms"
 echo "   the window's longest wait for an answer during the slow paste: $longest ms"
+end
+
+begin "a reader that takes nothing for more than 10 s is dropped; the next paste gets the whole text"
+stalled_paste() { wl-paste --no-newline | { sleep 12; cat; } >"$work/pasted.txt"; }
+longest=$(longest_unanswered stalled_paste)
+(($(stat -c %s "$work/pasted.txt") < $(stat -c %s "$work/huge.txt"))) || fail "the stalled reader was not dropped"
+((longest < 1000)) || fail "the window did not answer for $longest ms"
+clipboard_is "$work/huge.txt" || fail "the next paste did not get the whole text"
 end
 
 begin "the program ends on SIGTERM with no error from the sanitizers"
