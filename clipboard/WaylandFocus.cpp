@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace Glyphmill::Wayland {
@@ -134,15 +135,16 @@ FocusWindow::~FocusWindow()
     wl_display_flush(queue_.display());
 }
 
-bool FocusWindow::waitForFocus(std::chrono::milliseconds limit)
+bool FocusWindow::waitForFocus(std::chrono::milliseconds limit, const Selection::CancelToken* cancel)
 {
     using Clock = std::chrono::steady_clock;
     if (toplevel_ == nullptr)
         return false;
+    constexpr std::chrono::milliseconds glance{100};
     const Clock::time_point deadline = Clock::now() + limit;
     while (!state_.focused) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0 || !queue_.pump(left))
+        if (left.count() <= 0 || (cancel != nullptr && cancel->cancelled()) || !queue_.pump(std::min(left, glance)))
             return false;
     }
     return true;

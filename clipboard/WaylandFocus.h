@@ -28,8 +28,9 @@ public:
     FocusWindow(const FocusWindow&) = delete;
     FocusWindow& operator=(const FocusWindow&) = delete;
 
-    // Waits until the keyboard is ours; false where it did not come within limit.
-    bool waitForFocus(std::chrono::milliseconds limit);
+    // Waits until the keyboard is ours; false where it did not come within
+    // limit, or cancel (where given) was cancelled first.
+    bool waitForFocus(std::chrono::milliseconds limit, const Selection::CancelToken* cancel = nullptr);
 
     struct State {
         xdg_wm_base* wmBase = nullptr;

@@ -135,7 +135,7 @@ bool PrivateQueue::pump(std::chrono::milliseconds timeout, std::vector<pollfd>* 
     return wl_display_dispatch_queue_pending(display_, queue_) >= 0;
 }
 
-bool PrivateQueue::sync(std::chrono::milliseconds limit)
+bool PrivateQueue::sync(std::chrono::milliseconds limit, const Selection::CancelToken* cancel)
 {
     using Clock = std::chrono::steady_clock;
     bool done = false;
@@ -144,9 +144,11 @@ bool PrivateQueue::sync(std::chrono::milliseconds limit)
         return false;
     wl_callback_add_listener(callback, &SyncListener, &done);
     const Clock::time_point deadline = Clock::now() + limit;
-    while (!done) {
+    // A glance at a time, so that a cancel is seen at once.
+    constexpr std::chrono::milliseconds glance{100};
+    while (!done && (cancel == nullptr || !cancel->cancelled())) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0 || !pump(left))
+        if (left.count() <= 0 || !pump(std::min(left, glance)))
             break;
     }
     wl_callback_destroy(callback);

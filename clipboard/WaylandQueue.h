@@ -10,6 +10,8 @@
 
 #include <poll.h>
 
+#include "clipboard/Read.h"
+
 struct wl_data_device_manager;
 struct wl_display;
 struct wl_event_queue;
@@ -49,9 +51,9 @@ public:
     // connection. False once the connection has failed.
     bool pump(std::chrono::milliseconds timeout, std::vector<pollfd>* extra = nullptr);
     // A round trip on our queue: every event the compositor sent before it
-    // has been handled. False where the connection fails or no answer comes
-    // within limit.
-    bool sync(std::chrono::milliseconds limit);
+    // has been handled. False where the connection fails, no answer comes
+    // within limit, or cancel (where given) is cancelled first.
+    bool sync(std::chrono::milliseconds limit, const Selection::CancelToken* cancel = nullptr);
 
 private:
     wl_display* display_ = nullptr;

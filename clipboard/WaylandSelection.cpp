@@ -114,6 +114,13 @@ void OnRepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
 const wl_keyboard_listener KeyboardListener = {OnKeymap, OnKeyboardEnter, OnKeyboardLeave,
                                                OnKey,    OnModifiers,     OnRepeatInfo};
 
+// Why a wait on the compositor ended without its answer: the caller gave
+// up, or the compositor is not there.
+ReadFailure Unanswered(const ReadOptions& options)
+{
+    return options.cancel != nullptr && options.cancel->cancelled() ? ReadFailure::Cancelled : ReadFailure::NoDisplay;
+}
+
 ReadResult Failure(ReadFailure failure, std::string format = {})
 {
     ReadResult result;
@@ -190,8 +197,10 @@ ReadResult SelectionReader::readFocused(const ReadOptions& options)
     {
         SelectionReader reader(own, nullptr, Connection::Own);
         FocusWindow window(reader.queue_);
-        if (!reader.ready() || !window.waitForFocus(options.silence))
+        if (!reader.ready())
             result = Failure(ReadFailure::NoDisplay);
+        else if (!window.waitForFocus(options.silence, options.cancel))
+            result = Failure(Unanswered(options));
         else
             result = reader.readHere(options);
     }
@@ -202,8 +211,8 @@ ReadResult SelectionReader::readFocused(const ReadOptions& options)
 ReadResult SelectionReader::readHere(const ReadOptions& options)
 {
     // Everything the compositor has said about the selection until now.
-    if (!queue_.sync(options.silence))
-        return Failure(ReadFailure::NoDisplay);
+    if (!queue_.sync(options.silence, options.cancel))
+        return Failure(Unanswered(options));
     if (!events_->current)
         return {};
     const std::vector<std::string> forms = Selection::TextFormsInOrder(events_->current->types);
@@ -218,7 +227,7 @@ ReadResult SelectionReader::readHere(const ReadOptions& options)
         events_->keyboard = wl_seat_get_keyboard(seat);
         wl_keyboard_add_listener(events_->keyboard, &KeyboardListener, events_.get());
         // The keyboard's first enter, where we have it, comes now.
-        queue_.sync(options.silence);
+        queue_.sync(options.silence, options.cancel);
         events_->moved = false;
     }
 
@@ -295,8 +304,8 @@ ReadResult SelectionReader::readForm(Offer& offer, const std::string& form, cons
     // Where the keyboard went to another client during the transfer, the
     // compositor told us nothing after: the owner could have gone unseen.
     if (failure == ReadFailure::None) {
-        if (!queue_.sync(options.silence))
-            failure = ReadFailure::NoDisplay;
+        if (!queue_.sync(options.silence, options.cancel))
+            failure = Unanswered(options);
         else if (replaced() || events_->lost)
             failure = ReadFailure::OwnerGone;
     }
