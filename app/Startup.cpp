@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "ui/AppTitle.h"
+#include "ui/Clipboard.h"
 #include "ui/Pictures.h"
 #include "ui/Texts.h"
 
@@ -12,6 +13,7 @@ Program StartProgram(ShowMainWindow show)
     QApplication::setWindowIcon(Glyphmill::Pictures::ProgramIcon());
     Glyphmill::AppTitle::Set(QString::fromUtf8(Glyphmill::Texts::ApplicationTitle));
 
+    Glyphmill::Clipboard::Start();
     Program program;
     program.Form1 = std::make_unique<TForm1>();
     if (show == ShowMainWindow::Yes) {

@@ -39,9 +39,14 @@ bool Utf8MimeData::hasFormat(const QString& mimeType) const
         || mimeType.compare(PlainUtf8, Qt::CaseInsensitive) == 0;
 }
 
-QStringList Utf8MimeData::formats() const
+QStringList Utf8MimeData::Formats()
 {
     return {PlainText, PlainUtf8};
+}
+
+QStringList Utf8MimeData::formats() const
+{
+    return Formats();
 }
 
 QVariant Utf8MimeData::retrieveData(const QString& mimeType, QMetaType type) const

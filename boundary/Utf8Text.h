@@ -36,6 +36,8 @@ public:
     explicit Utf8MimeData(QByteArray utf8);
 
     const QByteArray& utf8() const { return utf8_; }
+    // The forms it offers, for a clipboard that offers the bytes itself.
+    static QStringList Formats();
 
     bool hasFormat(const QString& mimeType) const override;
     QStringList formats() const override;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "clipboard/TextForms.h"
 
+#include "conversions/Utf8.h"
+
 #include <iconv.h>
 
 #include <algorithm>
@@ -164,9 +166,17 @@ std::optional<std::string> ChooseTextForm(const std::vector<std::string>& offere
     return std::move(order.front());
 }
 
+bool IsUtf8Form(const std::string& form)
+{
+    if (form == "UTF8_STRING" || form == "text/plain" || form == "TEXT")
+        return true;
+    const std::string charset = CharsetOf(form);
+    return charset == "utf-8" || charset == "utf8";
+}
+
 bool ToUtf8(const std::string& format, std::string bytes, std::string& utf8)
 {
-    if (format == "UTF8_STRING" || format == "text/plain" || format == "TEXT") {
+    if (IsUtf8Form(format)) {
         utf8 = std::move(bytes);
         return true;
     }
@@ -175,52 +185,25 @@ bool ToUtf8(const std::string& format, std::string bytes, std::string& utf8)
     if (format == "STRING")
         return IconvToUtf8("ISO-8859-1", bytes, utf8);
     const std::string charset = CharsetOf(format);
-    if (charset == "utf-8" || charset == "utf8") {
-        utf8 = std::move(bytes);
-        return true;
-    }
     return !charset.empty() && IconvToUtf8(charset, bytes, utf8);
 }
 
 std::size_t InvalidUtf8Bytes(std::string_view utf8)
 {
-    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-    const std::size_t n = utf8.size();
     std::size_t invalid = 0;
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char b = s[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        // The length of the sequence b leads, and the range its second byte
-        // must fall in (Unicode's table of well-formed sequences): no
-        // overlong forms, no surrogates, nothing past U+10FFFF.
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF)
-            length = 2;
-        else if (b >= 0xE0 && b <= 0xEF)
-            length = 3, low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
-        else if (b >= 0xF0 && b <= 0xF4)
-            length = 4, low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
-        std::size_t good = length == 0 ? 0 : 1;
-        while (good > 0 && good < length && i + good < n) {
-            const unsigned char next = s[i + good];
-            if (next < (good == 1 ? low : 0x80) || next > (good == 1 ? high : 0xBF))
-                break;
-            ++good;
-        }
-        if (good == length && length > 0) {
-            i += length;
-        } else {
-            // A lead byte with too few continuation bytes after it: each of
-            // them is lost, and the byte after them is read afresh.
-            invalid += std::max<std::size_t>(good, 1);
-            i += std::max<std::size_t>(good, 1);
-        }
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t length = Str::Utf8::SequenceLength(utf8, i);
+        invalid += length == 0;
+        i += length == 0 ? 1 : length;
     }
+    return invalid;
+}
+
+std::size_t ReplaceInvalidUtf8(std::string& text)
+{
+    const std::size_t invalid = InvalidUtf8Bytes(text);
+    if (invalid > 0)
+        text = Str::Utf8::MarkEachInvalidByte(text);
     return invalid;
 }
 

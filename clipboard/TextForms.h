@@ -24,6 +24,14 @@ std::optional<std::string> ChooseTextForm(const std::vector<std::string>& offere
 // Whether a form names text that ToUtf8 reads.
 bool IsTextForm(const std::string& form);
 
+// Whether a form's bytes are taken as UTF-8 as they came (ToUtf8 keeps
+// them), so that they may turn out not to be valid UTF-8.
+bool IsUtf8Form(const std::string& form);
+
+// Puts U+FFFD in place of each byte of text that is not part of a valid
+// UTF-8 sequence; returns how many bytes it replaced.
+std::size_t ReplaceInvalidUtf8(std::string& text);
+
 // The bytes of a text in the form it came as, as UTF-8; false where they
 // cannot be read in it (an unknown charset, bytes not valid in it). Forms
 // that are UTF-8 already are taken as they came, invalid sequences kept.

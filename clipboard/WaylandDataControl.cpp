@@ -415,15 +415,6 @@ int ServeText(const std::string& utf8, Which which, const Serving& serving, std:
 } // namespace Glyphmill::Selection::DataControl
 
 namespace Glyphmill::Selection {
-namespace {
-
-bool IsUtf8Form(const std::string& form)
-{
-    std::string probe;
-    return ToUtf8(form, std::string("\xff", 1), probe) && probe == "\xff";
-}
-
-} // namespace
 
 ReadResult ReadBestTextForm(const std::vector<std::string>& offered, const ReadOptions& options,
                             const ReadForm& readForm)

@@ -8,10 +8,11 @@ packages=(
     # build
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev
-    # glyphmill-recode's Wayland data control: wayland-client and wayland-scanner
-    libwayland-dev
     # the X11 reader's watch on the clipboard's owner (XFixes selection events)
     libxcb-xfixes0-dev
+    # the Wayland clipboard of our own: wayland-client, the xdg-shell protocol
+    # and its scanner, and Qt's platform interface that gives the connection
+    libwayland-dev wayland-protocols qt6-base-private-dev
     libgtest-dev libbenchmark-dev
     # the benchmark's baselines: ICU's transliterator; the encoding detectors
     # that the repair engine's accuracy is compared with

@@ -3,7 +3,9 @@
 # Installs what is missing, then builds and runs every test: the debug build,
 # the AddressSanitizer + UndefinedBehaviorSanitizer build, the end-to-end
 # test of the built program on a virtual X server with its bad-input cases
-# and hostile and slow clipboard owners (those also on the sanitizers' build), its
+# and hostile and slow clipboard owners (those also on the sanitizers' build),
+# the same owners on the Wayland clipboard under weston (also on the
+# sanitizers' build), its
 # system calls under strace and its ending by SIGTERM and SIGHUP,
 # glyphmill-recode --clipboard there with xclip and its desktop
 # notifications on a private session bus (both also on the sanitizers'
@@ -31,6 +33,8 @@ bash tests/e2e/clipboard-read.sh build/asan/app/glyphmill build/asan/tests/e2e/w
 bash tests/e2e/security.sh build/default/app/glyphmill build/default/tests/e2e/wm-delete
 bash tests/e2e/signals.sh build/default/app/glyphmill build/default/tests/e2e/wm-delete
 bash tests/e2e/accessibility.sh build/default/app/glyphmill build/default/tests/e2e/wm-delete
+bash tests/wayland/clipboard-read.sh build/default/app/glyphmill
+bash tests/wayland/clipboard-read.sh build/asan/app/glyphmill
 bash tests/cli/clipboard-x11.sh build/default/cli/glyphmill-recode
 bash tests/cli/clipboard-x11.sh build/asan/cli/glyphmill-recode
 bash tests/cli/notify-x11.sh build/default/cli/glyphmill-recode

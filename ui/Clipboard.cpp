@@ -5,11 +5,17 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <qpa/qplatformnativeinterface.h>
 
+#include <cstdint>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "boundary/Utf8Text.h"
 #include "clipboard/TextForms.h"
+#include "clipboard/WaylandSelection.h"
+#include "clipboard/WaylandSource.h"
 #include "clipboard/X11Selection.h"
 #include "ui/Texts.h"
 
@@ -27,7 +33,53 @@ Taken TakeX11()
     return TakeWith([display](const Selection::ReadOptions& options) { return X11::ReadClipboardText(display, options); });
 }
 
-// Elsewhere (Wayland, the offscreen platform of the tests) the toolkit's
+// Under Wayland the clipboard is read and served by objects of our own on
+// the toolkit's connection, each on a private event queue: the toolkit
+// reads a transfer in the window's thread with a fixed limit on each wait
+// and writes our text in one blocking write there.
+struct WaylandClipboard {
+    Wayland::SelectionReader reader;
+    Wayland::SelectionSource source;
+
+    WaylandClipboard(wl_display* display, wl_seat* seat) : reader(display, seat), source(display, seat) {}
+};
+
+std::unique_ptr<WaylandClipboard>& WaylandState()
+{
+    static std::unique_ptr<WaylandClipboard> state;
+    return state;
+}
+
+void* NativeResource(const char* name)
+{
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    return native != nullptr ? native->nativeResourceForIntegration(name) : nullptr;
+}
+
+// Ours under Wayland, made the first time it is asked for; null elsewhere.
+WaylandClipboard* OurWayland()
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return nullptr;
+    std::unique_ptr<WaylandClipboard>& state = WaylandState();
+    if (!state) {
+        auto* display = static_cast<wl_display*>(NativeResource("wl_display"));
+        auto* seat = static_cast<wl_seat*>(NativeResource("wl_seat"));
+        if (display == nullptr || seat == nullptr)
+            return nullptr;
+        state = std::make_unique<WaylandClipboard>(display, seat);
+        // Gone before the toolkit closes the connection they use.
+        qAddPostRoutine([] { WaylandState().reset(); });
+    }
+    return state.get();
+}
+
+// The serial of the last key or click the compositor sent us, which a
+// request to set the selection must carry.
+std::uint32_t LastInputSerial() { return std::uint32_t(quintptr(NativeResource("serial"))); }
+
+// Elsewhere (the offscreen platform of the tests), and when the toolkit
+// holds the clipboard itself (the field's own copy), the toolkit's
 // clipboard; a text offered only with a charset is text too.
 Taken TakeFromToolkit()
 {
@@ -53,7 +105,29 @@ Taken TakeFromToolkit()
     return taken;
 }
 
+// The Wayland clipboard through our own reader. Our own text, while the
+// clipboard is ours, is taken without a round trip through the compositor.
+Taken TakeWayland(WaylandClipboard& wayland)
+{
+    if (const std::shared_ptr<const std::string> own = wayland.source.owned()) {
+        Taken taken;
+        taken.status = Selection::ReadStatus::Text;
+        taken.utf8 = *own;
+        return taken;
+    }
+    // The toolkit serves what it holds from this very thread: it would
+    // never answer a read made here.
+    if (QGuiApplication::clipboard()->ownsClipboard())
+        return TakeFromToolkit();
+    return TakeWith([&wayland](const Selection::ReadOptions& options) { return wayland.reader.read(options); });
+}
+
 } // namespace
+
+void Start()
+{
+    OurWayland();
+}
 
 QString FailureText(const Taken& taken)
 {
@@ -89,11 +163,24 @@ Taken Take()
 {
     if (QGuiApplication::platformName() == QLatin1String("xcb") && !QGuiApplication::clipboard()->ownsClipboard())
         return TakeX11();
+    if (WaylandClipboard* wayland = OurWayland(); wayland != nullptr && wayland->reader.ready())
+        return TakeWayland(*wayland);
     return TakeFromToolkit();
 }
 
 void SetUtf8(QByteArray utf8)
 {
+    if (WaylandClipboard* wayland = OurWayland(); wayland != nullptr && wayland->source.ready()) {
+        std::vector<std::string> types;
+        for (const QString& format : Utf8MimeData::Formats())
+            types.push_back(format.toStdString());
+        if (utf8.isEmpty())
+            wayland->source.clear(LastInputSerial());
+        else
+            wayland->source.offer(std::make_shared<const std::string>(utf8.toStdString()), std::move(types),
+                                  LastInputSerial());
+        return;
+    }
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (utf8.isEmpty())
         clipboard->clear(QClipboard::Clipboard);

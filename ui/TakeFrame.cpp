@@ -145,7 +145,12 @@ Selection::ReadResult TakeFrame::run(const Reader& reader)
 
 void TakeFrame::showBox()
 {
-    box_ = new QDialog(window_, Qt::Dialog);
+    // Under Wayland the box takes no keyboard: a read may hold it (Esc
+    // still gives up, through the frame's watch on every window).
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    box_ = new QDialog(window_, wayland ? Qt::Dialog | Qt::WindowDoesNotAcceptFocus : Qt::Dialog);
+    if (wayland)
+        box_->setAttribute(Qt::WA_ShowWithoutActivating);
     box_->setObjectName(QStringLiteral("ReadProgress"));
     box_->setWindowTitle(Utf8(Texts::ReadProgressCaption));
     boxText_ = new QLabel(box_);

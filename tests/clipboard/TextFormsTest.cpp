@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: MIT
-// What a reader makes of a text's bytes before the caller sees them: how
-// many bytes of a UTF-8 form a reader of it sees as U+FFFD, and the one
-// terminating NUL that is no part of the text.
+// What a reader makes of a text's bytes before the caller sees them: which
+// forms are UTF-8 as they came, how many bytes of such a form a reader sees
+// as U+FFFD and how they are marked, and the one terminating NUL that is no
+// part of the text.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "clipboard/TextForms.h"
+#include "conversions/Utf8.h"
 
 namespace {
 
-using Glyphmill::Selection::DropTerminator;
-using Glyphmill::Selection::InvalidUtf8Bytes;
+using namespace Glyphmill::Selection;
+using Glyphmill::Str::Utf8::IsValid;
 
 struct InvalidCase {
     const char* name;
@@ -59,6 +61,50 @@ TEST(DropTerminator, DropsOneNulAtTheEndOnly)
         DropTerminator(text);
         EXPECT_EQ(text, c.expected) << testing::PrintToString(c.text);
     }
+}
+
+
+struct Utf8Case {
+    const char* name;
+    std::string bytes;
+    std::string replaced;  // with U+FFFD for each byte that is not part of a valid sequence
+    std::size_t count;
+};
+
+const std::string R = "\xEF\xBF\xBD";  // U+FFFD
+
+class InvalidUtf8 : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(InvalidUtf8, EachBadByteBecomesOneReplacementAndTheRestStays)
+{
+    const Utf8Case& c = GetParam();
+    std::string text = c.bytes;
+    EXPECT_EQ(IsValid(c.bytes), c.count == 0);
+    EXPECT_EQ(ReplaceInvalidUtf8(text), c.count);
+    EXPECT_EQ(text, c.replaced);
+    EXPECT_TRUE(IsValid(text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InvalidUtf8,
+    ::testing::Values(
+        Utf8Case{"Valid", "caf\xC3\xA9 \xD0\x96 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xD0\x96 \xE2\x82\xAC \xF0\x9F\x98\x80", 0},
+        Utf8Case{"Latin1Byte", "caf\xE9!", "caf" + R + "!", 1},
+        Utf8Case{"Koi8Word", "\xF0\xD2\xC9", R + R + R, 3},
+        Utf8Case{"Overlong", "\xC0\xAF", R + R, 2},
+        Utf8Case{"Surrogate", "\xED\xA0\x80", R + R + R, 3},
+        Utf8Case{"PastMaximum", "\xF4\x90\x80\x80", R + R + R + R, 4},
+        Utf8Case{"CutAtTheEnd", "ok\xD0", "ok" + R, 1},
+        Utf8Case{"LoneContinuation", "\x80x", R + "x", 1},
+        Utf8Case{"NulIsText", std::string("a\0b", 3), std::string("a\0b", 3), 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextForms, Utf8FormsAreThoseTakenAsTheyCame)
+{
+    for (const char* form : {"UTF8_STRING", "text/plain", "TEXT", "text/plain;charset=utf-8", "text/plain;charset=UTF-8"})
+        EXPECT_TRUE(IsUtf8Form(form)) << form;
+    for (const char* form : {"STRING", "COMPOUND_TEXT", "text/plain;charset=koi8-r", "image/png"})
+        EXPECT_FALSE(IsUtf8Form(form)) << form;
 }
 
 } // namespace

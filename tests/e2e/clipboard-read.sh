@@ -28,6 +28,7 @@ if [[ -z ${GLYPHMILL_PRIVATE_BUS:-} ]]; then
 fi
 
 source "$(dirname "$0")/lib.sh" "$@"
+source "$(dirname "$0")/../support/read-cases.sh"
 hostile=$(dirname "$closer")/hostile-owner
 cursor_image=$(dirname "$closer")/cursor-image
 
@@ -37,11 +38,6 @@ end() {
     case="$case ($(seconds_since "$started") s)"
     finish_case
 }
-
-# As a KOI8-R text looks when read as Windows-1251: what F5 in mode 0
-# repairs. The texts leave out Ё and ё, which the code-page maps keep as
-# they are.
-as_koi() { iconv -f UTF-8 -t KOI8-R | iconv -f CP1251 -t UTF-8; }
 
 # The other program, hostile-owner with ARGS, takes the clipboard; it is
 # $owner until the next call.
@@ -76,14 +72,7 @@ box_text() { # ID
     printf '%s' "$text"
 }
 
-reason_silent="Программа, которой принадлежит буфер обмена, не отвечает."
-reason_refused="Программа, которой принадлежит буфер обмена, не отдала текст."
-reason_gone="Программа, которой принадлежит буфер обмена, закрылась или сменилась во время передачи."
-
-printf 'Съешь же этих мягких французских булок,\r\nда выпей чаю.\r\n' >"$work/russian.txt"
-as_koi <"$work/russian.txt" >"$work/koi.txt"
-printf 'В чащах юга жил бы цитрус? Да, но фальшивый экземпляр!\r\n' >"$work/russian2.txt"
-as_koi <"$work/russian2.txt" >"$work/koi2.txt"
+sample_texts "$work" $'\r\n'
 
 # F5 on what hostile-owner serves with ARGS: the clipboard ends up holding
 # EXPECTED, and the owner, whose clipboard F5 took, has ended. F5 has to

@@ -22,7 +22,7 @@
 #include <wayland-client.h>
 
 #include "wlr-data-control-unstable-v1-client.h"
-#include "xdg-shell-client.h"
+#include "xdg-shell-client-protocol.h"
 
 static struct zwlr_data_control_manager_v1* manager;
 static struct wl_seat* seat;
