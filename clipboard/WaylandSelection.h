@@ -56,6 +56,9 @@ public:
 
     // Whether the compositor has a clipboard for us to read.
     bool ready() const { return queue_.ready(); }
+    // The device whose selection events it watches, on the toolkit's
+    // connection; null where it reads through a connection of its own.
+    wl_data_device* device() const { return device_; }
 
     // Reads the clipboard's text in the best text form its owner offers
     // (Selection::TextFormsInOrder), the next form where a UTF-8 form's

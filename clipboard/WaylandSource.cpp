@@ -136,7 +136,7 @@ bool Write(Paste& paste)
 
 } // namespace
 
-SelectionSource::SelectionSource(wl_display* display, wl_seat* seat)
+SelectionSource::SelectionSource(wl_display* display, wl_seat* seat, wl_data_device* device)
     : queue_(display, seat), shared_(std::make_unique<Shared>()), served_(std::make_unique<Served>())
 {
     served_->shared = shared_.get();
@@ -145,8 +145,12 @@ SelectionSource::SelectionSource(wl_display* display, wl_seat* seat)
     wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_ < 0)
         return;
-    device_ = wl_data_device_manager_get_data_device(queue_.manager(), queue_.seat());
-    wl_data_device_add_listener(device_, &DeviceListener, nullptr);
+    device_ = device;
+    if (device_ == nullptr) {
+        device_ = wl_data_device_manager_get_data_device(queue_.manager(), queue_.seat());
+        wl_data_device_add_listener(device_, &DeviceListener, nullptr);
+        ownDevice_ = true;
+    }
     wl_display_flush(display);
     writer_ = std::thread([this] { run(); });
 }
@@ -161,7 +165,7 @@ SelectionSource::~SelectionSource()
         wake();
         writer_.join();
     }
-    if (device_ != nullptr)
+    if (device_ != nullptr && ownDevice_)
         wl_data_device_destroy(device_);
     if (wake_ >= 0)
         close(wake_);

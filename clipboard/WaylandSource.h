@@ -26,7 +26,10 @@ public:
     // How long a paste may take nothing from its pipe before it is dropped.
     static constexpr std::chrono::seconds DrainLimit{10};
 
-    SelectionSource(wl_display* display, wl_seat* seat);
+    // Sets the selection through device where one is given (the reader's:
+    // a compositor may tell the selection to one device of a client only,
+    // the one made last), else through a device of its own.
+    SelectionSource(wl_display* display, wl_seat* seat, wl_data_device* device = nullptr);
     // Ends every paste still in flight.
     ~SelectionSource();
     SelectionSource(const SelectionSource&) = delete;
@@ -57,6 +60,7 @@ private:
 
     PrivateQueue queue_;
     wl_data_device* device_ = nullptr;
+    bool ownDevice_ = false;
     int wake_ = -1;
     std::unique_ptr<Shared> shared_;  // between the callers and the writer thread, under its mutex
     std::unique_ptr<Served> served_;  // the writer thread's own

@@ -41,7 +41,9 @@ struct WaylandClipboard {
     Wayland::SelectionReader reader;
     Wayland::SelectionSource source;
 
-    WaylandClipboard(wl_display* display, wl_seat* seat) : reader(display, seat), source(display, seat) {}
+    WaylandClipboard(wl_display* display, wl_seat* seat) : reader(display, seat), source(display, seat, reader.device())
+    {
+    }
 };
 
 std::unique_ptr<WaylandClipboard>& WaylandState()

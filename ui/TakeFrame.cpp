@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFrame>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -145,27 +146,41 @@ Selection::ReadResult TakeFrame::run(const Reader& reader)
 
 void TakeFrame::showBox()
 {
-    // Under Wayland the box takes no keyboard: a read may hold it (Esc
-    // still gives up, through the frame's watch on every window).
+    // Under Wayland the box is a panel inside the window rather than a
+    // window of its own: a new window would take the keyboard, which a
+    // read may hold (Esc still gives up, through the frame's watch).
     const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    box_ = new QDialog(window_, wayland ? Qt::Dialog | Qt::WindowDoesNotAcceptFocus : Qt::Dialog);
-    if (wayland)
-        box_->setAttribute(Qt::WA_ShowWithoutActivating);
+    if (wayland && window_ != nullptr) {
+        auto* panel = new QFrame(window_);
+        panel->setFrameShape(QFrame::StyledPanel);
+        panel->setAutoFillBackground(true);
+        box_ = panel;
+    } else {
+        auto* dialog = new QDialog(window_, Qt::Dialog);
+        dialog->setWindowTitle(Utf8(Texts::ReadProgressCaption));
+        // The box's close button gives up too.
+        connect(dialog, &QDialog::rejected, this, &TakeFrame::cancel);
+        box_ = dialog;
+    }
     box_->setObjectName(QStringLiteral("ReadProgress"));
-    box_->setWindowTitle(Utf8(Texts::ReadProgressCaption));
     boxText_ = new QLabel(box_);
     boxText_->setObjectName(QStringLiteral("ReadProgressText"));
     auto* cancelButton = new QPushButton(Utf8(Texts::ReadProgressCancel), box_);
     cancelButton->setObjectName(QStringLiteral("ReadProgressCancel"));
     connect(cancelButton, &QPushButton::clicked, this, &TakeFrame::cancel);
-    // The box's close button gives up too.
-    connect(box_, &QDialog::rejected, this, &TakeFrame::cancel);
     auto* layout = new QVBoxLayout(box_);
     layout->addWidget(boxText_);
     layout->addWidget(cancelButton, 0, Qt::AlignHCenter);
     updateBox();
     box_->setMinimumWidth(box_->fontMetrics().horizontalAdvance(boxText_->text()) + 80);
-    box_->show();
+    if (box_->isWindow()) {
+        box_->show();
+    } else {
+        box_->adjustSize();
+        box_->move((window_->width() - box_->width()) / 2, (window_->height() - box_->height()) / 2);
+        box_->raise();
+        box_->show();
+    }
     cancelButton->setFocus();
 }
 

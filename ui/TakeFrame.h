@@ -68,7 +68,7 @@ private:
     TakeTiming timing_;
     Selection::CancelToken token_;
     std::atomic<std::size_t> received_{0};
-    QDialog* box_ = nullptr;
+    QWidget* box_ = nullptr;
     QLabel* boxText_ = nullptr;
 };
 

@@ -13,7 +13,7 @@
 namespace {
 
 using namespace Glyphmill::Selection;
-using Glyphmill::Str::Utf8::IsValid;
+using Str::Utf8::IsValid;
 
 struct InvalidCase {
     const char* name;
