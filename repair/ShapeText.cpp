@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: MIT
+#include "repair/ShapeText.h"
+
+#include "repair/Codecs.h"
+#include "repair/Model.h"
+
+#include <array>
+#include <cctype>
+
+namespace Glyphmill::Repair::detail {
+namespace {
+
+// The pages that escaped bytes may be in, where they are not UTF-8.
+constexpr std::array<Encoding, 5> CyrillicPages = {
+    Encoding::Windows1251, Encoding::Koi8R, Encoding::Dos866, Encoding::MacCyrillic, Encoding::Iso8859_5,
+};
+
+// Decoded bytes hold at least this many Cyrillic letters, or they are no
+// evidence of Russian text.
+constexpr std::size_t MinLetters = 2;
+// Bytes that are not UTF-8 read as Russian in a code page where the model
+// costs each of their Cyrillic letters at most this much (in nats) on
+// average: Russian text costs about 2.5, letters of the wrong page 6 and more.
+constexpr double MaxLetterCost = 4.5;
+
+struct Decoded {
+    char32_t c;
+    std::size_t first; // its first byte in the run
+    std::size_t count; // its bytes
+};
+
+bool DecodeRun(const std::string& bytes, Encoding encoding, std::vector<Decoded>& out)
+{
+    if (encoding == Encoding::Utf8) {
+        if (!IsValidUtf8(bytes))
+            return false;
+        std::u32string one;
+        for (std::size_t at = 0; at < bytes.size();) {
+            const auto lead = static_cast<unsigned char>(bytes[at]);
+            const std::size_t count = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            one.clear();
+            ReadUtf8(std::string_view(bytes).substr(at, count), one);
+            out.push_back({one.front(), at, count});
+            at += count;
+        }
+        return true;
+    }
+    Units units(bytes.begin(), bytes.end());
+    for (std::uint16_t& unit : units)
+        unit = static_cast<std::uint8_t>(unit);
+    std::u32string points;
+    Decode(encoding, units, points, bytes.size());
+    if (points.size() != bytes.size())
+        return false;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        out.push_back({points[i], i, 1});
+    return true;
+}
+
+struct Reading {
+    std::string text;
+    std::u32string decoded; // every character the runs gave
+};
+
+std::optional<Reading> Read(const Segments& segments, const ShowDecoded& show, Encoding encoding)
+{
+    Reading reading;
+    std::vector<Decoded> chars;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const Segment& segment = segments[i];
+        if (segment.run.bytes.empty()) {
+            reading.text += segment.literal;
+            continue;
+        }
+        chars.clear();
+        if (!DecodeRun(segment.run.bytes, encoding, chars))
+            return std::nullopt;
+        for (const Decoded& d : chars) {
+            if (!IsTextCharacter(d.c))
+                return std::nullopt;
+            reading.decoded += d.c;
+            if (show(i, d.c)) {
+                AppendUtf8(std::u32string(1, d.c), reading.text);
+            } else {
+                for (std::size_t b = d.first; b < d.first + d.count; ++b)
+                    reading.text += segment.run.written[b];
+            }
+        }
+    }
+    return reading;
+}
+
+std::size_t CyrillicLetters(const std::u32string& text)
+{
+    std::size_t n = 0;
+    for (const char32_t c : text)
+        if (IsCyrillicLetter(c))
+            ++n;
+    return n;
+}
+
+} // namespace
+
+bool IsCyrillicLetter(char32_t c)
+{
+    return c >= 0x400 && c <= 0x52F;
+}
+
+bool IsNonAsciiLetter(char32_t c)
+{
+    return IsCyrillicLetter(c) || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x386 && c <= 0x3FF);
+}
+
+bool IsTextCharacter(char32_t c)
+{
+    if (c == '\t' || c == '\n' || c == '\r')
+        return true;
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+        return false;
+    if (c >= 0xD800 && c <= 0xDFFF)
+        return false;
+    if ((c & 0xFFFE) == 0xFFFE || (c >= 0xFDD0 && c <= 0xFDEF))
+        return false;
+    return c <= 0x10FFFF;
+}
+
+std::optional<std::string> DecodeRuns(const Segments& segments, const ShowDecoded& show,
+                                      std::optional<Encoding> charset)
+{
+    std::optional<Reading> best;
+    if (charset) {
+        best = Read(segments, show, *charset);
+    } else if (!(best = Read(segments, show, Encoding::Utf8))) {
+        double bestScore = 0;
+        for (const Encoding page : CyrillicPages) {
+            std::optional<Reading> reading = Read(segments, show, page);
+            if (!reading)
+                continue;
+            const double score = Score(reading->decoded);
+            if (!best || score > bestScore) {
+                best = std::move(reading);
+                bestScore = score;
+            }
+        }
+        if (best && bestScore < -MaxLetterCost * static_cast<double>(CyrillicLetters(best->decoded)))
+            return std::nullopt;
+    }
+    if (!best || (!charset && CyrillicLetters(best->decoded) < MinLetters))
+        return std::nullopt;
+    return std::move(best->text);
+}
+
+std::optional<Encoding> CharsetNamed(std::string_view name)
+{
+    struct Named {
+        const char* name;
+        Encoding encoding;
+    };
+    // Names from the IANA character sets registry and the aliases mail
+    // programs write.
+    static constexpr std::array<Named, 16> Charsets = {{
+        {"utf-8", Encoding::Utf8},
+        {"utf8", Encoding::Utf8},
+        {"us-ascii", Encoding::Utf8},
+        {"windows-1251", Encoding::Windows1251},
+        {"cp1251", Encoding::Windows1251},
+        {"x-cp1251", Encoding::Windows1251},
+        {"koi8-r", Encoding::Koi8R},
+        {"ibm866", Encoding::Dos866},
+        {"cp866", Encoding::Dos866},
+        {"866", Encoding::Dos866},
+        {"x-mac-cyrillic", Encoding::MacCyrillic},
+        {"maccyrillic", Encoding::MacCyrillic},
+        {"iso-8859-5", Encoding::Iso8859_5},
+        {"windows-1252", Encoding::Windows1252},
+        {"cp1252", Encoding::Windows1252},
+        {"iso-8859-1", Encoding::Windows1252},
+    }};
+    std::string lower(name);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const Named& named : Charsets)
+        if (lower == named.name)
+            return named.encoding;
+    return std::nullopt;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace Glyphmill::Repair::detail

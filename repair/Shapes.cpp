@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+#include "repair/Shapes.h"
+
+#include <array>
+
+namespace Glyphmill::Repair::detail {
+namespace {
+
+using Decoder = std::optional<std::string> (*)(std::string_view);
+
+struct ShapeDecoder {
+    Shape shape;
+    Decoder decode;
+};
+
+// Tried in this order: an encoded word's "=?" would read as a broken
+// quoted-printable byte, and each of the others can hold the ones after it.
+constexpr std::array<ShapeDecoder, 6> Decoders = {{
+    {Shape::MimeWords, DecodeMimeWords},
+    {Shape::QuotedPrintable, DecodeQuotedPrintable},
+    {Shape::PercentEncoding, DecodePercentEncoding},
+    {Shape::UnicodeEscapes, DecodeUnicodeEscapes},
+    {Shape::ByteEscapes, DecodeByteEscapes},
+    {Shape::CharReferences, DecodeCharReferences},
+}};
+
+// A text escaped more times than this (&amp;amp;…) is decoded this far.
+constexpr std::size_t MaxShapes = 16;
+
+// Each decoder's marks, one of which a text in its shape holds.
+bool MayHaveShape(std::string_view utf8)
+{
+    return utf8.find_first_of("\\&=%") != std::string_view::npos;
+}
+
+} // namespace
+
+std::optional<Shaped> DecodeShapes(std::string_view utf8)
+{
+    if (!MayHaveShape(utf8))
+        return std::nullopt;
+    Shaped shaped;
+    std::string text(utf8);
+    for (bool decoded = true; decoded && shaped.shapes.size() < MaxShapes;) {
+        decoded = false;
+        for (const ShapeDecoder& decoder : Decoders) {
+            if (std::optional<std::string> next = decoder.decode(text)) {
+                shaped.shapes.push_back(decoder.shape);
+                text = std::move(*next);
+                decoded = true;
+                break;
+            }
+        }
+    }
+    if (shaped.shapes.empty())
+        return std::nullopt;
+    shaped.text = std::move(text);
+    return shaped;
+}
+
+Result WithShapes(std::string_view utf8, const Shaped& shaped, Result inner)
+{
+    Chain chain;
+    for (const Shape shape : shaped.shapes)
+        chain.push_back(Layer{Encoding::Utf8, Encoding::Utf8, shape});
+    chain.insert(chain.end(), inner.chain.begin(), inner.chain.end());
+    inner.chain = chain;
+    inner.parts = {Part{0, utf8.size(), std::move(chain)}};
+    return inner;
+}
+
+} // namespace Glyphmill::Repair::detail
