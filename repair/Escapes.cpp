@@ -4,7 +4,9 @@
 #include "repair/ShapeText.h"
 #include "repair/Shapes.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 
 namespace Glyphmill::Repair::detail {
 namespace {
@@ -154,6 +156,62 @@ std::optional<Reference> ReferenceAt(std::string_view text, std::size_t at)
     return std::nullopt;
 }
 
+// The Russian letters that escapes give, counted in runs of escapes that
+// follow each other: two letters of one run are a word written so, where two
+// escapes apart are what a program's source or a pattern names
+// ([\u0400-\u04FF]).
+class Letters {
+public:
+    // c escaped, right after the escape before (adjacent) or not.
+    void Add(char32_t c, bool adjacent)
+    {
+        if (!adjacent)
+            run_ = 0;
+        if (IsCyrillicLetter(c))
+            longest_ = std::max(longest_, ++run_);
+        else
+            run_ = 0;
+    }
+    bool Enough() const { return longest_ >= 2; }
+
+private:
+    std::size_t run_ = 0;
+    std::size_t longest_ = 0;
+};
+
+bool IsWordByte(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x80 || std::isalnum(b) != 0;
+}
+
+// Whether a reference of typography at text[at] stands where Russian text
+// has its character (an &mdash; between words, a &laquo; before one): then
+// it is the text's own, not a name that prose about HTML mentions.
+bool InPlace(std::string_view text, std::size_t at, std::size_t size, char32_t c)
+{
+    const char before = at > 0 ? text[at - 1] : '\0';
+    const char after = at + size < text.size() ? text[at + size] : '\0';
+    switch (c) {
+    case U'—':
+    case U'–':
+        return before == ' ' && after == ' ';
+    case U'«':
+    case U'„':
+    case U'“':
+        return IsWordByte(after) && !IsWordByte(before);
+    case U'»':
+    case U'”':
+        return (IsWordByte(before) || before == '.' || before == '!' || before == '?') && !IsWordByte(after);
+    case U'…':
+        return IsWordByte(before);
+    case U'\u00A0':
+        return IsWordByte(before) && IsWordByte(after);
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 std::optional<std::string> DecodeUnicodeEscapes(std::string_view utf8)
@@ -162,7 +220,7 @@ std::optional<std::string> DecodeUnicodeEscapes(std::string_view utf8)
     // ASCII character is what a path (C:\temp\u0041.txt) or a program's
     // source may mean literally, and no program writes Russian text so.
     std::string out;
-    std::size_t letters = 0;
+    Letters letters;
     std::size_t copied = 0;
     for (std::size_t at = utf8.find('\\'); at != std::string_view::npos; at = utf8.find('\\', at)) {
         if (!EscapingAt(utf8, at, copied)) {
@@ -176,12 +234,11 @@ std::optional<std::string> DecodeUnicodeEscapes(std::string_view utf8)
         }
         out += utf8.substr(copied, at - copied);
         AppendUtf8(std::u32string(1, escape->c), out);
-        if (IsCyrillicLetter(escape->c))
-            ++letters;
+        letters.Add(escape->c, at == copied);
         at += escape->size;
         copied = at;
     }
-    if (letters < 2)
+    if (!letters.Enough())
         return std::nullopt;
     out += utf8.substr(copied);
     return out;
@@ -217,11 +274,13 @@ std::optional<std::string> DecodeByteEscapes(std::string_view utf8)
 std::optional<std::string> DecodeCharReferences(std::string_view utf8)
 {
     // Decoded where numeric references stand for Russian letters, or where
-    // references of typography stand beside others (&laquo;…&raquo;): one
-    // &amp; or &nbsp; alone is what prose about HTML writes.
+    // a reference of typography stands in its place or beside others
+    // (&laquo;…&raquo;): one &amp;, or an &nbsp; named, is what prose about
+    // HTML writes.
     std::size_t references = 0;
-    std::size_t letters = 0;
+    Letters letters;
     bool typographic = false;
+    bool inPlace = false;
     std::string out;
     std::size_t copied = 0;
     for (std::size_t at = utf8.find('&'); at != std::string_view::npos; at = utf8.find('&', at)) {
@@ -233,13 +292,14 @@ std::optional<std::string> DecodeCharReferences(std::string_view utf8)
         out += utf8.substr(copied, at - copied);
         AppendUtf8(std::u32string(1, reference->c), out);
         ++references;
-        if (reference->numeric && IsCyrillicLetter(reference->c))
-            ++letters;
+        if (reference->numeric)
+            letters.Add(reference->c, at == copied);
         typographic = typographic || reference->typographic;
+        inPlace = inPlace || (reference->typographic && InPlace(utf8, at, reference->size, reference->c));
         at += reference->size;
         copied = at;
     }
-    if (letters < 2 && !(typographic && references >= 2))
+    if (!letters.Enough() && !inPlace && !(typographic && references >= 2))
         return std::nullopt;
     out += utf8.substr(copied);
     return out;

@@ -20,8 +20,9 @@ constexpr std::array<Encoding, 5> CyrillicPages = {
 constexpr std::size_t MinLetters = 2;
 // Bytes that are not UTF-8 read as Russian in a code page where the model
 // costs each of their Cyrillic letters at most this much (in nats) on
-// average: Russian text costs about 2.5, letters of the wrong page 6 and more.
-constexpr double MaxLetterCost = 4.5;
+// average: Russian text costs about 3, in capitals about 4, letters of the
+// wrong page 10 and more.
+constexpr double MaxLetterCost = 6.0;
 
 struct Decoded {
     char32_t c;
@@ -60,6 +61,7 @@ bool DecodeRun(const std::string& bytes, Encoding encoding, std::vector<Decoded>
 struct Reading {
     std::string text;
     std::u32string decoded; // every character the runs gave
+    std::u32string scored;  // the runs' characters, each run a word apart
 };
 
 std::optional<Reading> Read(const Segments& segments, const ShowDecoded& show, Encoding encoding)
@@ -75,10 +77,18 @@ std::optional<Reading> Read(const Segments& segments, const ShowDecoded& show, E
         chars.clear();
         if (!DecodeRun(segment.run.bytes, encoding, chars))
             return std::nullopt;
+        // The runs are scored as words of their own: what stands beside
+        // them (a URL, a "b'") says nothing of their encoding.
+        const auto apart = [&] {
+            if (!reading.scored.empty() && reading.scored.back() != U' ')
+                reading.scored += U' ';
+        };
+        apart();
         for (const Decoded& d : chars) {
             if (!IsTextCharacter(d.c))
                 return std::nullopt;
             reading.decoded += d.c;
+            reading.scored += d.c;
             if (show(i, d.c)) {
                 AppendUtf8(std::u32string(1, d.c), reading.text);
             } else {
@@ -86,9 +96,12 @@ std::optional<Reading> Read(const Segments& segments, const ShowDecoded& show, E
                     reading.text += segment.run.written[b];
             }
         }
+        apart();
     }
     return reading;
 }
+
+} // namespace
 
 std::size_t CyrillicLetters(const std::u32string& text)
 {
@@ -99,7 +112,10 @@ std::size_t CyrillicLetters(const std::u32string& text)
     return n;
 }
 
-} // namespace
+bool ReadsAsRussian(const std::u32string& text, std::size_t letters)
+{
+    return letters > 0 && Score(text) >= -MaxLetterCost * static_cast<double>(letters);
+}
 
 bool IsCyrillicLetter(char32_t c)
 {
@@ -134,16 +150,14 @@ std::optional<std::string> DecodeRuns(const Segments& segments, const ShowDecode
         double bestScore = 0;
         for (const Encoding page : CyrillicPages) {
             std::optional<Reading> reading = Read(segments, show, page);
-            if (!reading)
+            if (!reading || !ReadsAsRussian(reading->scored, CyrillicLetters(reading->decoded)))
                 continue;
-            const double score = Score(reading->decoded);
+            const double score = Score(reading->scored);
             if (!best || score > bestScore) {
                 best = std::move(reading);
                 bestScore = score;
             }
         }
-        if (best && bestScore < -MaxLetterCost * static_cast<double>(CyrillicLetters(best->decoded)))
-            return std::nullopt;
     }
     if (!best || (!charset && CyrillicLetters(best->decoded) < MinLetters))
         return std::nullopt;

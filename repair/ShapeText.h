@@ -21,6 +21,11 @@ bool IsNonAsciiLetter(char32_t c);
 // breaks, no surrogate, no noncharacter.
 bool IsTextCharacter(char32_t c);
 
+std::size_t CyrillicLetters(const std::u32string& text);
+// Whether text, of which letters are Cyrillic, costs little enough for
+// each under the model of Russian text.
+bool ReadsAsRussian(const std::u32string& text, std::size_t letters);
+
 // A text split into what stays as written and runs of bytes written as
 // escapes: each byte with how it was written.
 struct EscapedRun {

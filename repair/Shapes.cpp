@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "repair/Shapes.h"
 
+#include "repair/Codecs.h"
+#include "repair/ShapeText.h"
+
 #include <array>
 
 namespace Glyphmill::Repair::detail {
@@ -33,6 +36,22 @@ bool MayHaveShape(std::string_view utf8)
     return utf8.find_first_of("\\&=%") != std::string_view::npos;
 }
 
+// Whether the Russian words of a text, taken apart from what stands between
+// them (a URL's %20, say), read as Russian: then no code page garbled it.
+bool WordsReadAsRussian(std::string_view utf8)
+{
+    std::u32string points;
+    ReadUtf8(utf8, points);
+    std::u32string words;
+    for (const char32_t c : points) {
+        if (IsCyrillicLetter(c))
+            words += c;
+        else if (!words.empty() && words.back() != U' ')
+            words += U' ';
+    }
+    return ReadsAsRussian(words, CyrillicLetters(words));
+}
+
 } // namespace
 
 std::optional<Shaped> DecodeShapes(std::string_view utf8)
@@ -58,8 +77,13 @@ std::optional<Shaped> DecodeShapes(std::string_view utf8)
     return shaped;
 }
 
-Result WithShapes(std::string_view utf8, const Shaped& shaped, Result inner)
+Result WithShapes(std::string_view utf8, const Shaped& shaped, const std::function<Result()>& repair)
 {
+    Result inner;
+    if (IsValidUtf8(shaped.text) && WordsReadAsRussian(shaped.text))
+        inner.text = shaped.text;
+    else
+        inner = repair();
     Chain chain;
     for (const Shape shape : shaped.shapes)
         chain.push_back(Layer{Encoding::Utf8, Encoding::Utf8, shape});

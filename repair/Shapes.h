@@ -11,6 +11,7 @@
 #include "repair/Repair.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,9 +46,10 @@ struct Shaped {
 // it is in none.
 std::optional<Shaped> DecodeShapes(std::string_view utf8);
 
-// The repair of a text whose shapes were undone first: inner is the repair
-// of shaped.text; the shapes become the outer layers of its chain and the
-// input is one part.
-Result WithShapes(std::string_view utf8, const Shaped& shaped, Result inner);
+// The repair of a text whose shapes were undone first: repair gives the
+// repair of shaped.text, asked for unless its Russian words read as Russian
+// already; the shapes become the outer layers of its chain and the input is
+// one part.
+Result WithShapes(std::string_view utf8, const Shaped& shaped, const std::function<Result()>& repair);
 
 } // namespace Glyphmill::Repair::detail

@@ -42,6 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Escapes, DecodesShape, testing::Values(
     ShapeCase{"path_stays", DecodeUnicodeEscapes, R"(C:\temp\u0041.txt)", std::nullopt},
     ShapeCase{"escaped_backslash_stays", DecodeUnicodeEscapes, R"(printf("\\u041f\\u0440");)", std::nullopt},
     ShapeCase{"one_letter_is_no_evidence", DecodeUnicodeEscapes, R"(sep = "\u00a0\u041f")", std::nullopt},
+    ShapeCase{"pattern_range_stays", DecodeUnicodeEscapes, R"(regex: [\u0400-\u04FF]+)", std::nullopt},
     ShapeCase{"python_bytes", DecodeByteEscapes, R"(b'\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82')", "b'Привет'"},
     ShapeCase{"git_octal", DecodeByteEscapes, R"(modified:   "\320\224\320\276\320\272.txt")", R"(modified:   "Док.txt")"},
     ShapeCase{"bytes_in_1251", DecodeByteEscapes, R"(\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0)", "Привет, мир"},
@@ -50,6 +51,9 @@ INSTANTIATE_TEST_SUITE_P(Escapes, DecodesShape, testing::Values(
     ShapeCase{"ascii_bytes_stay", DecodeByteEscapes, R"(printf("\x1b[31m\x41\101");)", std::nullopt},
     ShapeCase{"numeric_references", DecodeCharReferences, "&#1055;&#1088;&#1080;&#1074;&#1077;&#1090;, &#x43C;&#x438;&#x440;!", "Привет, мир!"},
     ShapeCase{"typography", DecodeCharReferences, "&laquo;Война и мир&raquo; &mdash; роман", "«Война и мир» — роман"},
+    ShapeCase{"dash_in_its_place", DecodeCharReferences, "Да &mdash; нет", "Да — нет"},
+    ShapeCase{"named_in_prose_stays", DecodeCharReferences, "Неразрывный пробел в HTML — это &nbsp;.", std::nullopt},
+    ShapeCase{"numeric_range_stays", DecodeCharReferences, "от &#1040; до &#1071;", std::nullopt},
     ShapeCase{"amp_in_prose_stays", DecodeCharReferences, "Пишите &amp; вместо амперсанда", std::nullopt},
     ShapeCase{"at_and_t_stays", DecodeCharReferences, "AT&T и Procter & Gamble", std::nullopt},
     ShapeCase{"markup_names_stay", DecodeCharReferences, "Тег &lt;div&gt; задаёт блок", std::nullopt}));
