@@ -322,6 +322,24 @@ std::uint16_t LoneUndefinedByte(Encoding page)
     return page == Encoding::Utf8 ? 0 : Page(page).loneUndefined;
 }
 
+void AppendPageAsUtf8(Encoding page, std::string_view bytes, std::string& out)
+{
+    const SinglePage& single = Page(page);
+    const std::size_t start = out.size();
+    out.resize(start + bytes.size() * 3);
+    char* to = out.data() + start;
+    for (const char c : bytes) {
+        const std::array<char, 4>& utf8 = single.toUtf8[static_cast<unsigned char>(c)];
+        // Three bytes copied whatever the length: the room is there, and a
+        // fixed copy is faster than a branch on each byte.
+        to[0] = utf8[0];
+        to[1] = utf8[1];
+        to[2] = utf8[2];
+        to += utf8[3];
+    }
+    out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
 bool IsValidUtf8(std::string_view bytes)
 {
     const auto* units = reinterpret_cast<const unsigned char*>(bytes.data());

@@ -63,6 +63,10 @@ std::uint16_t LoneUndefinedByte(Encoding page);
 
 bool IsValidUtf8(std::string_view bytes);
 
+// Appends the bytes of a single-byte page decoded to UTF-8, a table's
+// look-up a byte: every byte is a character there.
+void AppendPageAsUtf8(Encoding page, std::string_view bytes, std::string& out);
+
 // Undoes one layer straight from UTF-8 to UTF-8, appending to out, where
 // nothing is lost: utf8 is valid, holds no U+FFFD, encodes whole in
 // layer.shown, and (for real UTF-8) its bytes there are valid UTF-8. Returns
