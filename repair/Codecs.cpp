@@ -325,19 +325,25 @@ std::uint16_t LoneUndefinedByte(Encoding page)
 void AppendPageAsUtf8(Encoding page, std::string_view bytes, std::string& out)
 {
     const SinglePage& single = Page(page);
-    const std::size_t start = out.size();
-    out.resize(start + bytes.size() * 3);
-    char* to = out.data() + start;
-    for (const char c : bytes) {
-        const std::array<char, 4>& utf8 = single.toUtf8[static_cast<unsigned char>(c)];
-        // Three bytes copied whatever the length: the room is there, and a
-        // fixed copy is faster than a branch on each byte.
-        to[0] = utf8[0];
-        to[1] = utf8[1];
-        to[2] = utf8[2];
-        to += utf8[3];
+    // A block at a time through a buffer on the stack: room for three bytes
+    // a byte without filling a string's worth of room first.
+    constexpr std::size_t Block = 16 * 1024;
+    char buffer[Block * 3];
+    out.reserve(out.size() + bytes.size() + bytes.size() / 2);
+    for (std::size_t at = 0; at < bytes.size(); at += Block) {
+        const std::string_view block = bytes.substr(at, Block);
+        char* to = buffer;
+        for (const char c : block) {
+            const std::array<char, 4>& utf8 = single.toUtf8[static_cast<unsigned char>(c)];
+            // Three bytes copied whatever the length: a fixed copy is faster
+            // than a branch on each byte.
+            to[0] = utf8[0];
+            to[1] = utf8[1];
+            to[2] = utf8[2];
+            to += utf8[3];
+        }
+        out.append(buffer, static_cast<std::size_t>(to - buffer));
     }
-    out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 bool IsValidUtf8(std::string_view bytes)
