@@ -1452,7 +1452,8 @@ Result RepairWith(std::string_view utf8, bool direct, bool shapesUndone = false)
     // pages goes on from the text they give.
     if (!shapesUndone)
         if (const std::optional<detail::Shaped> shaped = detail::DecodeShapes(utf8))
-            return detail::WithShapes(utf8, *shaped, [&] { return RepairWith(shaped->text, direct, true); });
+            return detail::WithShapes(utf8, *shaped,
+                                      [direct](std::string_view text) { return RepairWith(text, direct, true); });
 
     constexpr int MaxRounds = 16;
     constexpr int MaxLongRounds = 4;

@@ -4,6 +4,7 @@
 #include "repair/Codecs.h"
 #include "repair/Model.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -18,11 +19,20 @@ constexpr std::array<Encoding, 5> CyrillicPages = {
 // Decoded bytes hold at least this many Cyrillic letters, or they are no
 // evidence of Russian text.
 constexpr std::size_t MinLetters = 2;
+// Bytes read in a code page, which any bytes are, must give at least this
+// many letters of the Russian alphabet: two of Ђ, џ and the like, or a short
+// word, are what a few stray bytes make.
+constexpr std::size_t MinPageLetters = 3;
 // Bytes that are not UTF-8 read as Russian in a code page where the model
 // costs each of their Cyrillic letters at most this much (in nats) on
 // average: Russian text costs about 3, in capitals about 4, letters of the
 // wrong page 10 and more.
 constexpr double MaxLetterCost = 6.0;
+
+bool IsRussianLetter(char32_t c)
+{
+    return (c >= 0x410 && c <= 0x44F) || c == 0x401 || c == 0x451;
+}
 
 struct Decoded {
     char32_t c;
@@ -62,6 +72,7 @@ struct Reading {
     std::string text;
     std::u32string decoded; // every character the runs gave
     std::u32string scored;  // the runs' characters, each run a word apart
+    std::size_t longestWord = 0; // the most Russian letters in a row that a run gave
 };
 
 std::optional<Reading> Read(const Segments& segments, const ShowDecoded& show, Encoding encoding)
@@ -84,11 +95,14 @@ std::optional<Reading> Read(const Segments& segments, const ShowDecoded& show, E
                 reading.scored += U' ';
         };
         apart();
+        std::size_t word = 0;
         for (const Decoded& d : chars) {
             if (!IsTextCharacter(d.c))
                 return std::nullopt;
             reading.decoded += d.c;
             reading.scored += d.c;
+            word = IsRussianLetter(d.c) ? word + 1 : 0;
+            reading.longestWord = std::max(reading.longestWord, word);
             if (show(i, d.c)) {
                 AppendUtf8(std::u32string(1, d.c), reading.text);
             } else {
@@ -99,6 +113,15 @@ std::optional<Reading> Read(const Segments& segments, const ShowDecoded& show, E
         apart();
     }
     return reading;
+}
+
+std::size_t RussianLetters(const std::u32string& text)
+{
+    std::size_t n = 0;
+    for (const char32_t c : text)
+        if (IsRussianLetter(c))
+            ++n;
+    return n;
 }
 
 } // namespace
@@ -150,7 +173,8 @@ std::optional<std::string> DecodeRuns(const Segments& segments, const ShowDecode
         double bestScore = 0;
         for (const Encoding page : CyrillicPages) {
             std::optional<Reading> reading = Read(segments, show, page);
-            if (!reading || !ReadsAsRussian(reading->scored, CyrillicLetters(reading->decoded)))
+            if (!reading || RussianLetters(reading->decoded) < MinPageLetters || reading->longestWord < MinLetters
+                || !ReadsAsRussian(reading->scored, CyrillicLetters(reading->decoded)))
                 continue;
             const double score = Score(reading->scored);
             if (!best || score > bestScore) {

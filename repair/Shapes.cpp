@@ -77,13 +77,21 @@ std::optional<Shaped> DecodeShapes(std::string_view utf8)
     return shaped;
 }
 
-Result WithShapes(std::string_view utf8, const Shaped& shaped, const std::function<Result()>& repair)
+Result WithShapes(std::string_view utf8, const Shaped& shaped, const std::function<Result(std::string_view)>& repair)
 {
-    Result inner;
-    if (IsValidUtf8(shaped.text) && WordsReadAsRussian(shaped.text))
-        inner.text = shaped.text;
-    else
-        inner = repair();
+    Result inner = repair(shaped.text);
+    // A decoded text whose Russian words read as Russian already, which the
+    // search would change all the same, is in doubt: the search may take a
+    // URL's "q=" beside the letters for garbling. The text is left as it
+    // came, so that its repair is the repair of the result.
+    if (inner.changed() && WordsReadAsRussian(shaped.text)) {
+        if (!IsValidUtf8(utf8))
+            return repair(utf8);
+        Result asItIs;
+        asItIs.text = std::string(utf8);
+        asItIs.parts = {Part{0, utf8.size(), {}}};
+        return asItIs;
+    }
     Chain chain;
     for (const Shape shape : shaped.shapes)
         chain.push_back(Layer{Encoding::Utf8, Encoding::Utf8, shape});

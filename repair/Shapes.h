@@ -46,10 +46,11 @@ struct Shaped {
 // it is in none.
 std::optional<Shaped> DecodeShapes(std::string_view utf8);
 
-// The repair of a text whose shapes were undone first: repair gives the
-// repair of shaped.text, asked for unless its Russian words read as Russian
-// already; the shapes become the outer layers of its chain and the input is
-// one part.
-Result WithShapes(std::string_view utf8, const Shaped& shaped, const std::function<Result()>& repair);
+// The repair of a text whose shapes were undone first, where repair is the
+// search for code pages: its repair of shaped.text, with the shapes as the
+// outer layers of the chain and the input one part; or, where that text's
+// Russian words read as Russian and the search changes it all the same,
+// the search's repair of the input as it came.
+Result WithShapes(std::string_view utf8, const Shaped& shaped, const std::function<Result(std::string_view)>& repair);
 
 } // namespace Glyphmill::Repair::detail

@@ -117,6 +117,21 @@ TEST(RepairShapes, LayersOfShapesAndPages)
     }
 }
 
+// Repairing a repaired text changes nothing: where the search would change
+// a decoded text that reads as Russian already (a URL whose "q=" it takes
+// for garbling), the text is left as it came.
+TEST(RepairShapes, ARepairIsItsOwnRepair)
+{
+    for (const std::string text : {
+             R"(\u041e\u0448\u0438fu0431\u043a\0448\u0438fu0431\u043au0430)",
+             "https://example.ru/search?q=%D0%A9%D0%B5%D0%BD%D0%BE%D0%BA%20%D1%81%D0%B3%D1%80%D1%8B%D0%B7",
+             "=?UTF-8?B?0J7RgtGH0ZHRgg==?= =D0=94=D0=B0",
+         }) {
+        const std::string once = RepairText(text).text;
+        EXPECT_EQ(RepairText(once).text, once) << text;
+    }
+}
+
 // What only looks like a shape is no repair.
 TEST(RepairShapes, LookAlikesStay)
 {
