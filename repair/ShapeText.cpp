@@ -117,22 +117,14 @@ std::optional<Reading> Read(const Segments& segments, const ShowDecoded& show, E
 
 std::size_t RussianLetters(const std::u32string& text)
 {
-    std::size_t n = 0;
-    for (const char32_t c : text)
-        if (IsRussianLetter(c))
-            ++n;
-    return n;
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), IsRussianLetter));
 }
 
 } // namespace
 
 std::size_t CyrillicLetters(const std::u32string& text)
 {
-    std::size_t n = 0;
-    for (const char32_t c : text)
-        if (IsCyrillicLetter(c))
-            ++n;
-    return n;
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), IsCyrillicLetter));
 }
 
 bool ReadsAsRussian(const std::u32string& text, std::size_t letters)
