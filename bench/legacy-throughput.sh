@@ -8,7 +8,9 @@
 # medians are reported, as MiB/s and as ratios to iconv. The tool's output is
 # checked byte for byte against iconv's.
 #
-# Target: at least 0.9x iconv's throughput.
+# The decoding itself has its target (at least 0.9x iconv) in
+# bench/repair/FileDecodeBench.cpp; here the repair that follows it, which
+# reads the whole text, sets the pace.
 #
 # Usage: bench/legacy-throughput.sh TOOL [MiB]
 set -euo pipefail
