@@ -322,9 +322,13 @@ std::uint16_t LoneUndefinedByte(Encoding page)
     return page == Encoding::Utf8 ? 0 : Page(page).loneUndefined;
 }
 
-void AppendPageAsUtf8(Encoding page, std::string_view bytes, std::string& out)
+const Utf8Table& PageUtf8(Encoding page)
 {
-    const SinglePage& single = Page(page);
+    return Page(page).toUtf8;
+}
+
+void AppendAsUtf8(const Utf8Table& table, std::string_view bytes, std::string& out)
+{
     // A block at a time through a buffer on the stack: room for three bytes
     // a byte without filling a string's worth of room first.
     constexpr std::size_t Block = 16 * 1024;
@@ -334,7 +338,7 @@ void AppendPageAsUtf8(Encoding page, std::string_view bytes, std::string& out)
         const std::string_view block = bytes.substr(at, Block);
         char* to = buffer;
         for (const char c : block) {
-            const std::array<char, 4>& utf8 = single.toUtf8[static_cast<unsigned char>(c)];
+            const std::array<char, 4>& utf8 = table[static_cast<unsigned char>(c)];
             // Three bytes copied whatever the length: a fixed copy is faster
             // than a branch on each byte.
             to[0] = utf8[0];

@@ -7,6 +7,7 @@
 
 #include "repair/Repair.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -63,9 +64,13 @@ std::uint16_t LoneUndefinedByte(Encoding page);
 
 bool IsValidUtf8(std::string_view bytes);
 
-// Appends the bytes of a single-byte page decoded to UTF-8, a table's
-// look-up a byte: every byte is a character there.
-void AppendPageAsUtf8(Encoding page, std::string_view bytes, std::string& out);
+// The UTF-8 of each byte of a single-byte page, then its length.
+using Utf8Table = std::array<std::array<char, 4>, 256>;
+const Utf8Table& PageUtf8(Encoding page);
+
+// Appends bytes decoded to UTF-8 through a table, a look-up a byte: every
+// byte is a character there.
+void AppendAsUtf8(const Utf8Table& table, std::string_view bytes, std::string& out);
 
 // Undoes one layer straight from UTF-8 to UTF-8, appending to out, where
 // nothing is lost: utf8 is valid, holds no U+FFFD, encodes whole in

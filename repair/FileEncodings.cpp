@@ -8,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <limits>
+#include <utility>
 
 namespace Glyphmill::Repair {
 namespace {
@@ -18,10 +19,12 @@ struct Named {
     std::array<const char*, 6> aliases; // lower case, as iconv and mail spell them
 };
 
-constexpr std::array<Named, 10> Encodings = {{
+// KOI8-R's order first: a Russian text reads the same in KOI8-U.
+constexpr std::array<Named, 11> Encodings = {{
     {FileEncoding::Utf8, "UTF-8", {"utf-8", "utf8"}},
     {FileEncoding::Windows1251, "Windows-1251", {"windows-1251", "cp1251", "1251", "x-cp1251"}},
     {FileEncoding::Koi8R, "KOI8-R", {"koi8-r", "koi8r", "koi8"}},
+    {FileEncoding::Koi8U, "KOI8-U", {"koi8-u", "koi8u"}},
     {FileEncoding::Dos866, "DOS 866", {"cp866", "ibm866", "866", "dos-866"}},
     {FileEncoding::MacCyrillic, "Mac Cyrillic", {"mac-cyrillic", "maccyrillic", "x-mac-cyrillic"}},
     {FileEncoding::Iso8859_5, "ISO-8859-5", {"iso-8859-5", "iso8859-5", "cyrillic"}},
@@ -31,22 +34,46 @@ constexpr std::array<Named, 10> Encodings = {{
     {FileEncoding::Utf32BE, "UTF-32BE", {"utf-32be", "utf32be", "utf-32", "utf32", "ucs-4"}},
 }};
 
-// The engine's page of a single-byte encoding.
-std::optional<Encoding> PageOf(FileEncoding encoding)
+// Source: RFC 2319, KOI8-U: KOI8-R but for these bytes, Ukrainian letters
+// where KOI8-R has box drawing.
+constexpr std::array<std::pair<unsigned char, char16_t>, 8> Koi8UFromKoi8R = {{
+    {0xA4, 0x0454}, {0xA6, 0x0456}, {0xA7, 0x0457}, {0xAD, 0x0491},
+    {0xB4, 0x0404}, {0xB6, 0x0406}, {0xB7, 0x0407}, {0xBD, 0x0490},
+}};
+
+const detail::Utf8Table& Koi8U()
+{
+    static const detail::Utf8Table table = [] {
+        detail::Utf8Table koi8u = detail::PageUtf8(Encoding::Koi8R);
+        for (const auto& [byte, point] : Koi8UFromKoi8R) {
+            std::string utf8;
+            detail::AppendUtf8(std::u32string(1, point), utf8);
+            std::copy(utf8.begin(), utf8.end(), koi8u[byte].begin());
+            koi8u[byte][3] = static_cast<char>(utf8.size());
+        }
+        return koi8u;
+    }();
+    return table;
+}
+
+// The table of a single-byte encoding, or nullptr.
+const detail::Utf8Table* TableOf(FileEncoding encoding)
 {
     switch (encoding) {
     case FileEncoding::Windows1251:
-        return Encoding::Windows1251;
+        return &detail::PageUtf8(Encoding::Windows1251);
     case FileEncoding::Koi8R:
-        return Encoding::Koi8R;
+        return &detail::PageUtf8(Encoding::Koi8R);
+    case FileEncoding::Koi8U:
+        return &Koi8U();
     case FileEncoding::Dos866:
-        return Encoding::Dos866;
+        return &detail::PageUtf8(Encoding::Dos866);
     case FileEncoding::MacCyrillic:
-        return Encoding::MacCyrillic;
+        return &detail::PageUtf8(Encoding::MacCyrillic);
     case FileEncoding::Iso8859_5:
-        return Encoding::Iso8859_5;
+        return &detail::PageUtf8(Encoding::Iso8859_5);
     default:
-        return std::nullopt;
+        return nullptr;
     }
 }
 
@@ -200,9 +227,9 @@ FileEncoding GuessFileEncoding(std::string_view bytes)
         if (named.encoding == FileEncoding::Utf8)
             continue;
         std::optional<std::string> text;
-        if (const std::optional<Encoding> page = PageOf(named.encoding)) {
+        if (const detail::Utf8Table* table = TableOf(named.encoding)) {
             text.emplace();
-            detail::AppendPageAsUtf8(*page, sample, *text);
+            detail::AppendAsUtf8(*table, sample, *text);
         } else {
             // The sample may end inside a surrogate pair.
             text = DecodeWide(sample, *WideOf(named.encoding), nullptr);
@@ -226,9 +253,9 @@ FileEncoding GuessFileEncoding(std::string_view bytes)
 std::optional<std::string> DecodeFile(std::string_view bytes, FileEncoding encoding, std::size_t* bad)
 {
     bytes.remove_prefix(MarkSize(bytes, encoding));
-    if (const std::optional<Encoding> page = PageOf(encoding)) {
+    if (const detail::Utf8Table* table = TableOf(encoding)) {
         std::string out;
-        detail::AppendPageAsUtf8(*page, bytes, out);
+        detail::AppendAsUtf8(*table, bytes, out);
         return out;
     }
     if (const std::optional<Wide> wide = WideOf(encoding))

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Whole files in the encodings that Russian text is saved in: the Cyrillic
-// code pages and UTF-16 and UTF-32, with or without a byte-order mark,
+// code pages (KOI8-U among them) and UTF-16 and UTF-32, with or without a byte-order mark,
 // told apart by the model of Russian text and decoded to UTF-8.
 #pragma once
 
@@ -17,6 +17,7 @@ enum class FileEncoding {
     Utf8,
     Windows1251,
     Koi8R,
+    Koi8U,
     Dos866,
     MacCyrillic,
     Iso8859_5,

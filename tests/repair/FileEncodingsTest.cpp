@@ -49,6 +49,17 @@ TEST(FileEncodings, TellsAndDecodesEachEncoding)
     }
 }
 
+// KOI8-U differs from KOI8-R in eight bytes, Ukrainian letters in place of
+// box drawing: a Russian text is KOI8-R, one with those letters KOI8-U.
+TEST(FileEncodings, KnowsKoi8UByItsUkrainianLetters)
+{
+    const std::string ukrainian = "Київ, ґанок і Єва, їжак. Іван і Ґалаґан!";
+    const std::string bytes = Iconv(ukrainian, "KOI8-U");
+    EXPECT_EQ(DecodeFile(bytes, FileEncoding::Koi8U), ukrainian);
+    EXPECT_EQ(GuessFileEncoding(bytes), FileEncoding::Koi8U);
+    EXPECT_EQ(GuessFileEncoding(Iconv(Letter, "KOI8-U")), FileEncoding::Koi8R);
+}
+
 TEST(FileEncodings, ByteOrderMarksDecideAndGo)
 {
     const std::string le = Iconv("Да", "UTF-16");  // glibc writes a mark, then little-endian
