@@ -28,6 +28,7 @@
 #include "conversions/Cipher.h"
 #include "conversions/Utf8.h"
 #include "cli/Recode.h"
+#include "repair/FileEncodings.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ struct Options {
     // by default where standard error is no terminal, as under a desktop key.
     enum class Notice { Default, On, Off } notify = Notice::Default;
     bool quiet = false;
+    // The encoding every input is in, where --from names one.
+    std::optional<Glyphmill::Repair::FileEncoding> from;
     std::vector<std::string> inputs;
 };
 
@@ -75,6 +78,11 @@ void PrintHelp()
                 "                         into place: a failed run leaves FILE as it was;\n"
                 "                         a FIFO or a device is written directly\n"
                 "      --force          with -o: replace FILE even if it is write-protected\n"
+                "      --from=ENC       read the inputs as ENC (cp1251, koi8-r, koi8-u,\n"
+                "                         cp866, mac-cyrillic, iso-8859-5, utf-16le,\n"
+                "                         utf-16be, utf-32le, utf-32be); without it,\n"
+                "                         auto reads an input that is not UTF-8 in the\n"
+                "                         encoding it finds best\n"
                 "      --each-line      auto: every line is a text of its own\n"
                 "      --explain        auto: tell on standard error, for each text, what\n"
                 "                         garbling was undone, or that it was left as is\n"
@@ -147,7 +155,8 @@ unsigned long CountIn(const char* text, unsigned long most)
 // Parses the command line; returns -1 to go on, or the exit status.
 int Parse(int argc, char** argv, Options& options)
 {
-    enum { EachLine = 256, Explain, Candidates, Clipboard, SelectionOption, Notify, NoNotify, Foreground, Force, Timeout };
+    enum { EachLine = 256, Explain, Candidates, Clipboard, SelectionOption, Notify, NoNotify, Foreground, Force, Timeout,
+           From };
     static const option longOptions[] = {
         {"mode", required_argument, nullptr, 'm'},
         {"output", required_argument, nullptr, 'o'},
@@ -161,6 +170,7 @@ int Parse(int argc, char** argv, Options& options)
         {"no-notify", no_argument, nullptr, NoNotify},
         {"foreground", no_argument, nullptr, Foreground},
         {"timeout", required_argument, nullptr, Timeout},
+        {"from", required_argument, nullptr, From},
         {"quiet", no_argument, nullptr, 'q'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
@@ -213,6 +223,11 @@ int Parse(int argc, char** argv, Options& options)
             options.timeoutGiven = true;
             break;
         }
+        case From:
+            options.from = Glyphmill::Repair::FileEncodingNamed(optarg);
+            if (!options.from)
+                return UsageError(std::string("unknown encoding '") + optarg + "'");
+            break;
         case Force: options.force = true; break;
         case 'q': options.quiet = true; break;
         case 'h': PrintHelp(); return Success;
@@ -227,8 +242,8 @@ int Parse(int argc, char** argv, Options& options)
     const bool automatic = options.mode->action == ToolAction::AutoRepair;
     if (!automatic && (options.eachLine || options.explain || options.candidates > 0))
         return UsageError("--each-line, --explain and --candidates go with --mode=auto only");
-    if (options.clipboard && (!options.inputs.empty() || !options.output.empty() || options.candidates > 0))
-        return UsageError("--clipboard takes no FILE, --output or --candidates");
+    if (options.clipboard && (!options.inputs.empty() || !options.output.empty() || options.candidates > 0 || options.from))
+        return UsageError("--clipboard takes no FILE, --output, --candidates or --from");
     if (options.foreground && !options.clipboard)
         return UsageError("--foreground goes with --clipboard only");
     if (options.timeoutGiven && !options.clipboard)
@@ -240,6 +255,52 @@ int Parse(int argc, char** argv, Options& options)
     if (options.inputs.empty())
         options.inputs.emplace_back("-");
     return -1;
+}
+
+// Told where a fixed mode, or a line at a time into a file, meets an input
+// that is not UTF-8.
+constexpr const char* OtherEncodingHint = "; use --mode auto or --from ENC to read another encoding";
+
+// An input in UTF-8: as it is, or decoded from the encoding --from names,
+// or, for the automatic repair, from the one that reads best where it is
+// not UTF-8 (or is UTF-16 or UTF-32 that reads as UTF-8 byte for byte).
+// Text that is UTF-8 with a bad byte is no other encoding: it is refused,
+// as in a fixed mode. False, having said why, where the input is no text.
+bool ToUtf8(const Options& options, const std::string& name, std::string& bytes)
+{
+    using namespace Glyphmill::Repair;
+    std::optional<FileEncoding> encoding = options.from;
+    if (!encoding) {
+        const std::optional<std::size_t> bad = Str::Utf8::FirstInvalid(bytes);
+        const bool automatic = options.mode->action == ToolAction::AutoRepair;
+        if (!bad && !(automatic && LooksWide(bytes)))
+            return true;
+        if (bad && !automatic) {
+            Complain(name, "invalid UTF-8 at byte " + std::to_string(*bad) + OtherEncodingHint);
+            return false;
+        }
+        // Two characters of UTF-8 before the bad byte: a UTF-8 text that
+        // lost a byte, not another encoding's.
+        std::size_t characters = 0;
+        for (std::size_t i = 0; bad && i < *bad; ++i)
+            if (static_cast<unsigned char>(bytes[i]) >= 0xC0)
+                ++characters;
+        encoding = characters >= 2 ? FileEncoding::Utf8 : GuessFileEncoding(bytes);
+        if (*encoding == FileEncoding::Utf8) {
+            Complain(name, "invalid UTF-8 at byte " + std::to_string(bad.value_or(0)));
+            return false;
+        }
+    }
+    std::size_t bad = 0;
+    std::optional<std::string> decoded = DecodeFile(bytes, *encoding, &bad);
+    if (!decoded) {
+        Complain(name, std::string("not ") + FileEncodingName(*encoding) + " text: bad unit at byte " + std::to_string(bad));
+        return false;
+    }
+    bytes = std::move(*decoded);
+    if (options.explain)
+        Say(name + ": read as " + FileEncodingName(*encoding));
+    return true;
 }
 
 void ComplainLost(const std::string& name, std::size_t lost)
@@ -300,9 +361,9 @@ std::string Treat(const Options& options, const std::string& name, std::string_v
 // The automatic repair of a whole text, written to the output a run at a
 // time as it is made. With check, the text is checked for UTF-8 on the way,
 // as the repair reads it, before anything is written; false when it is not
-// UTF-8, with nothing written.
+// UTF-8, with nothing written (and nothing said, with quietIfNotUtf8).
 bool RepairToOutput(const Options& options, const std::string& name, std::string_view utf8, Output& output,
-                    bool check)
+                    bool check, bool quietIfNotUtf8)
 {
     std::optional<std::size_t> bad;
     const auto checkRun = [check, &bad](std::size_t offset, std::string_view run) {
@@ -315,7 +376,8 @@ bool RepairToOutput(const Options& options, const std::string& name, std::string
         RepairWhole(utf8, [&output](std::string_view piece) { output.write(piece); }, checkRun,
                     options.explain ? &explanation : nullptr);
     if (!repaired) {
-        Complain(name, "invalid UTF-8 at byte " + std::to_string(*bad));
+        if (!quietIfNotUtf8)
+            Complain(name, "invalid UTF-8 at byte " + std::to_string(*bad));
         return false;
     }
     const std::size_t lost = *repaired;
@@ -422,7 +484,7 @@ int StreamInput(const Options& options, const Glyphmill::Utf8CharMap& map, const
     std::size_t offset = 0;
     while (input.next(piece)) {
         if (const auto bad = Str::Utf8::FirstInvalid(piece)) {
-            Complain(name, "invalid UTF-8 at byte " + std::to_string(offset + *bad));
+            Complain(name, "invalid UTF-8 at byte " + std::to_string(offset + *bad) + OtherEncodingHint);
             return BadInput;
         }
         offset += piece.size();
@@ -642,7 +704,7 @@ int RecodeFiles(const Options& options)
     // the cipher and the repair of each line. (The repair of a whole text
     // judges it as a whole: it reads its inputs whole.)
     const bool byLines = options.mode->action != ToolAction::AutoRepair || options.eachLine;
-    if (!options.output.empty() && byLines) {
+    if (!options.output.empty() && byLines && !options.from) {
         for (const std::string& path : options.inputs)
             if (const int status = StreamInput(options, map, path, output, progress); status != Success)
                 return status;
@@ -664,10 +726,10 @@ int RecodeFiles(const Options& options)
             Complain(InputName(path), read.error);
             return BadInput;
         }
-        if (const auto bad = checkOnTheWay ? std::nullopt : Str::Utf8::FirstInvalid(read.bytes)) {
-            Complain(InputName(path), "invalid UTF-8 at byte " + std::to_string(*bad));
+        // A text checked on the way is read as UTF-8 unless it is not.
+        const bool later = checkOnTheWay && !options.from && !Glyphmill::Repair::LooksWide(read.bytes);
+        if (!later && !ToUtf8(options, InputName(path), read.bytes))
             return BadInput;
-        }
         texts.push_back(std::move(read.bytes));
     }
 
@@ -682,8 +744,13 @@ int RecodeFiles(const Options& options)
             progress.reached(texts[i].size());
         }
         if (wholeRepair) {
-            if (!RepairToOutput(options, name, texts[i], output, checkOnTheWay))
-                return BadInput;
+            // An input checked on the way that is not UTF-8 was left
+            // unread by the repair, with nothing written: it is read in its
+            // encoding now.
+            if (!RepairToOutput(options, name, texts[i], output, checkOnTheWay && !options.from, true)) {
+                if (!ToUtf8(options, name, texts[i]) || !RepairToOutput(options, name, texts[i], output, false, false))
+                    return BadInput;
+            }
         } else if (!byLines) {
             output.write(Treat(options, name, texts[i]));
         } else {

@@ -256,6 +256,34 @@ std::uint16_t LoneUndefinedByte(Encoding page)
     return page == Encoding::Utf8 ? 0 : Page(page).loneUndefined;
 }
 
+const Utf8Table& PageUtf8(Encoding page)
+{
+    return Page(page).toUtf8;
+}
+
+void AppendAsUtf8(const Utf8Table& table, std::string_view bytes, std::string& out)
+{
+    // A block at a time through a buffer on the stack: room for three bytes
+    // a byte without filling a string's worth of room first.
+    constexpr std::size_t Block = 16 * 1024;
+    char buffer[Block * 3];
+    out.reserve(out.size() + bytes.size() + bytes.size() / 2);
+    for (std::size_t at = 0; at < bytes.size(); at += Block) {
+        const std::string_view block = bytes.substr(at, Block);
+        char* to = buffer;
+        for (const char c : block) {
+            const std::array<char, 4>& utf8 = table[static_cast<unsigned char>(c)];
+            // Three bytes copied whatever the length: a fixed copy is faster
+            // than a branch on each byte.
+            to[0] = utf8[0];
+            to[1] = utf8[1];
+            to[2] = utf8[2];
+            to += utf8[3];
+        }
+        out.append(buffer, static_cast<std::size_t>(to - buffer));
+    }
+}
+
 bool UndoLayerDirect(const Layer& layer, std::string_view utf8, std::string& out)
 {
     if (layer.shown == Encoding::Utf8)

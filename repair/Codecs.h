@@ -9,6 +9,7 @@
 #include "conversions/Utf8.h"
 #include "repair/Repair.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -57,6 +58,14 @@ std::uint16_t NoBreakSpaceByte(Encoding page);
 // exactly one (0x98 in Windows-1251); 0 otherwise.
 std::uint16_t LoneUndefinedByte(Encoding page);
 
+
+// The UTF-8 of each byte of a single-byte page, then its length.
+using Utf8Table = std::array<std::array<char, 4>, 256>;
+const Utf8Table& PageUtf8(Encoding page);
+
+// Appends bytes decoded to UTF-8 through a table, a look-up a byte: every
+// byte is a character there.
+void AppendAsUtf8(const Utf8Table& table, std::string_view bytes, std::string& out);
 
 // Undoes one layer straight from UTF-8 to UTF-8, appending to out, where
 // nothing is lost: utf8 is valid, holds no U+FFFD, encodes whole in

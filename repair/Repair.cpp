@@ -4,6 +4,7 @@
 #include "repair/Codecs.h"
 #include "conversions/Utf8.h"
 #include "repair/Model.h"
+#include "repair/Shapes.h"
 
 #include <algorithm>
 #include <array>
@@ -1452,8 +1453,16 @@ void Deepen(Result& result, std::vector<std::size_t>& outputStarts, Result& deep
 // Each round raises the text's score by more than the cost of its steps, so
 // the rounds end; MaxRounds bounds them on garbage all the same, fewer on a
 // long text, where each round costs as much as the text.
-Result RepairWith(std::string_view utf8, bool direct)
+Result RepairWith(std::string_view utf8, bool direct, bool shapesUndone = false)
 {
+    // Escapes, character references and the encodings of mail and the web
+    // are undone first, as the chain's outer layers; the search for code
+    // pages goes on from the text they give.
+    if (!shapesUndone)
+        if (const std::optional<detail::Shaped> shaped = detail::DecodeShapes(utf8))
+            return detail::WithShapes(utf8, *shaped,
+                                      [direct](std::string_view text) { return RepairWith(text, direct, true); });
+
     constexpr int MaxRounds = 16;
     constexpr int MaxLongRounds = 4;
     const int rounds = utf8.size() <= WholeLimit ? MaxRounds : MaxLongRounds;
@@ -1693,6 +1702,10 @@ std::string DescribeChain(const Chain& chain)
     for (const Layer& layer : chain) {
         if (!text.empty())
             text += ", then ";
+        if (layer.shape != Shape::None) {
+            text += ShapeName(layer.shape);
+            continue;
+        }
         text += EncodingName(layer.real);
         text += " shown as ";
         text += EncodingName(layer.shown);
@@ -1713,6 +1726,10 @@ std::string DescribeChainRu(const Chain& chain)
         const bool twice = i + 1 < chain.size() && chain[i + 1] == layer;
         if (said > 0)
             text += said == 1 ? ", а до того " : ", а ещё раньше ";
+        if (layer.shape != Shape::None) {
+            text += ShapeNameRu(layer.shape);
+            continue;
+        }
         text += EncodingName(layer.real);
         text += twice ? ", дважды прочитанный как " : ", прочитанный как ";
         text += EncodingName(layer.shown);
@@ -1720,6 +1737,44 @@ std::string DescribeChainRu(const Chain& chain)
             ++i;
     }
     return text;
+}
+
+namespace {
+
+struct ShapeNames {
+    Shape shape;
+    const char* english;
+    const char* russian;
+};
+constexpr std::array<ShapeNames, 6> ShapeNamesTable = {{
+    {Shape::UnicodeEscapes, "\\u escapes", "экранированные \\u-последовательности"},
+    {Shape::ByteEscapes, "\\x and octal byte escapes", "экранированные байты \\x и восьмеричные"},
+    {Shape::CharReferences, "HTML character references", "HTML-ссылки на символы"},
+    {Shape::MimeWords, "MIME (RFC 2047)", "MIME (RFC 2047)"},
+    {Shape::QuotedPrintable, "quoted-printable", "quoted-printable"},
+    {Shape::PercentEncoding, "URL encoding", "URL-кодирование"},
+}};
+
+const ShapeNames* NamesOf(Shape shape)
+{
+    for (const ShapeNames& names : ShapeNamesTable)
+        if (names.shape == shape)
+            return &names;
+    return nullptr;
+}
+
+} // namespace
+
+const char* ShapeName(Shape shape)
+{
+    const ShapeNames* names = NamesOf(shape);
+    return names ? names->english : "?";
+}
+
+const char* ShapeNameRu(Shape shape)
+{
+    const ShapeNames* names = NamesOf(shape);
+    return names ? names->russian : "?";
 }
 
 const char* EncodingName(Encoding encoding)

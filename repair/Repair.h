@@ -23,16 +23,30 @@ enum class Encoding {
     Iso8859_5,
 };
 
+// The shapes that mail, the web and programs write text in, apart from its
+// encoding; None for a layer of code pages.
+enum class Shape {
+    None,
+    UnicodeEscapes,  // \u041f, \U0001F600 (JSON, Java, JavaScript, Python)
+    ByteEscapes,     // \xd0\x9f, \320\237 (Python bytes, git's quoted names)
+    CharReferences,  // &#1055; &#x41F; &laquo;
+    MimeWords,       // =?UTF-8?B?...?= in mail headers
+    QuotedPrintable, // =D0=9F in mail bodies
+    PercentEncoding, // %D0%9F in URLs
+};
+
 // One garbling: text whose bytes were in `real` was shown as `shown`.
 // Undoing it encodes the text as `shown` and decodes the bytes as `real`.
+// A layer with a shape is that shape undone instead, its encodings unused.
 struct Layer {
     Encoding shown;
     Encoding real;
+    Shape shape = Shape::None;
 };
 
 inline bool operator==(const Layer& a, const Layer& b)
 {
-    return a.shown == b.shown && a.real == b.real;
+    return a.shown == b.shown && a.real == b.real && a.shape == b.shape;
 }
 inline bool operator!=(const Layer& a, const Layer& b)
 {
@@ -127,6 +141,9 @@ std::string DescribeChain(const Chain& chain);
 // The same in Russian, "UTF-8, прочитанный как Windows-1251", a layer that
 // follows told as what happened before ("…, а до того …"); "оставлен как есть".
 std::string DescribeChainRu(const Chain& chain);
+// What a layer with a shape says in DescribeChain and in DescribeChainRu.
+const char* ShapeName(Shape shape);
+const char* ShapeNameRu(Shape shape);
 // "UTF-8", "Windows-1251", "KOI8-R", "DOS 866", "Mac Cyrillic", "ISO-8859-5", "Windows-1252".
 const char* EncodingName(Encoding encoding);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # glyphmill-recode's command line from outside: --help and --version, every
-# usage error, bad input (invalid UTF-8 with its byte offset, a missing file,
+# usage error, bad input (invalid UTF-8 with its byte offset, files in other
+# encodings read as such, a missing file,
 # a directory, a file cut while it is read), output that cannot be written,
 # -o's promise that a failed or interrupted run leaves the file as it was,
 # what -o does to links, devices and the file's owner and mode, its memory
@@ -88,11 +89,12 @@ timeout of zero seconds|--clipboard --timeout=0
 timeout not a number|--clipboard --timeout=3s
 CASES
 
-# Invalid UTF-8: status 1, the input's name and the offset of the first bad
-# byte, nothing written.
+# Invalid UTF-8 in a fixed mode: status 1, the input's name, the offset of
+# the first bad byte and how to read another encoding, nothing written.
+hint='; use --mode auto or --from ENC to read another encoding'
 while IFS='|' read -r name bytes offset; do
     printf "$bytes" >bad.txt
-    expect "invalid UTF-8: $name" 1 "^glyphmill-recode: bad\\.txt: invalid UTF-8 at byte $offset\$" bad.txt </dev/null
+    expect "invalid UTF-8: $name" 1 "^glyphmill-recode: bad\\.txt: invalid UTF-8 at byte $offset$hint\$" -m translit bad.txt </dev/null
     [[ ! -s out ]] || fail "invalid UTF-8: $name: wrote to standard output"
 done <<'CASES'
 lone continuation byte|abc\x80|3
@@ -104,13 +106,14 @@ byte F5|\xf5\x80\x80\x80|0
 cut short at the end|ok \xe2\x82|3
 Latin-1|caf\xe9|3
 CASES
-printf 'ab\xff' | "$tool" >out 2>err
-(($? == 1)) && grep -q '^glyphmill-recode: standard input: invalid UTF-8 at byte 2$' err ||
+printf 'ab\xff' | "$tool" -m translit >out 2>err
+(($? == 1)) && grep -q "^glyphmill-recode: standard input: invalid UTF-8 at byte 2$hint\$" err ||
     fail "invalid UTF-8 on standard input: $(cat err)"
 
 # A long text, which the repair checks a run at a time as it reads it: the
 # bad byte megabytes in, in garbled text and in correct text, and nothing
-# written, to standard output or to -o's file.
+# written, to standard output or to -o's file. UTF-8 before the bad byte
+# says the text is UTF-8 that lost a byte, not another encoding.
 line='ðÒÉ×ÅÔ, ËÁË ÄÅÌÁ? ÷ÓÔÒÅÞÁÅÍÓÑ ÚÁ×ÔÒÁ.'
 for text in "$line" 'Привет, как дела? Встречаемся завтра.'; do
     for ((i = 0; i < 65536; ++i)); do printf '%s\n' "$text"; done >long.txt
@@ -122,6 +125,53 @@ for text in "$line" 'Привет, как дела? Встречаемся за�
     expect "invalid UTF-8 in a long text, -o" 1 "invalid UTF-8 at byte $offset" -o kept.txt bad.txt </dev/null
     [[ $(cat kept.txt) == old && $(ls kept.txt*) == kept.txt ]] || fail "invalid UTF-8 in a long text: -o changed the file"
 done
+
+# Files saved in another encoding, written by iconv: auto reads each as the
+# encoding that reads best and says which with --explain; --from names one,
+# in any mode; a fixed mode refuses what is not UTF-8 and says how to read
+# it; text that is not in the encoding named is refused with the offset of
+# the bad unit.
+text='Уважаемые коллеги! Совещание переносится на четверг, начало в 15:00.
+Повестка прежняя: итоги квартала и план на лето.'
+printf '%s\n' "$text" >expected.txt
+
+while read -r iconv said; do
+    iconv -f UTF-8 -t "$iconv" expected.txt >in.txt || { fail "iconv $iconv"; continue; }
+    "$tool" --explain in.txt >out.txt 2>err.txt || fail "$iconv: exit status $?: $(cat err.txt)"
+    cmp -s out.txt expected.txt || fail "$iconv: $(head -c 200 out.txt)"
+    grep -qx "in.txt: read as $said" err.txt || fail "$iconv: --explain said $(cat err.txt)"
+done <<'CASES'
+CP1251 Windows-1251
+KOI8-R KOI8-R
+CP866 DOS 866
+MAC-CYRILLIC Mac Cyrillic
+ISO-8859-5 ISO-8859-5
+UTF-16 UTF-16LE
+UTF-16BE UTF-16BE
+UTF-32LE UTF-32LE
+CASES
+
+# --from decides, in a fixed mode too: KOI8-R read as Windows-1251 is
+# repaired as the garbling it makes.
+iconv -f UTF-8 -t KOI8-R expected.txt >koi8.txt
+"$tool" --from=koi8-r -m translit koi8.txt >out.txt 2>err.txt || fail "--from in a fixed mode: $(cat err.txt)"
+grep -q '^Uvagaemie kollegi' out.txt || fail "--from in a fixed mode: $(head -c 200 out.txt)"
+"$tool" --from=cp1251 --explain koi8.txt >out.txt 2>err.txt || fail "--from a wrong page: $(cat err.txt)"
+cmp -s out.txt expected.txt || fail "--from a wrong page, repaired: $(head -c 200 out.txt)"
+grep -q 'KOI8-R shown as Windows-1251' err.txt || fail "--from a wrong page: --explain said $(cat err.txt)"
+
+# A fixed mode wants UTF-8 and says how to read the rest.
+"$tool" -m translit koi8.txt >out.txt 2>err.txt
+(($? == 1)) && grep -q 'koi8\.txt: invalid UTF-8 at byte 0; use --mode auto or --from ENC' err.txt ||
+    fail "a fixed mode on KOI8-R: $(cat err.txt)"
+[[ ! -s out.txt ]] || fail "a fixed mode on KOI8-R wrote something"
+
+# Not the encoding named: an odd UTF-16 text, and an unknown name.
+printf '\x1f\x04\x20' >odd.txt
+"$tool" --from=utf-16le odd.txt >out.txt 2>err.txt
+(($? == 1)) && grep -q 'odd\.txt: not UTF-16LE text: bad unit at byte 2' err.txt || fail "odd UTF-16: $(cat err.txt)"
+"$tool" --from=koi8-z koi8.txt >out.txt 2>err.txt
+(($? == 2)) && grep -q "unknown encoding 'koi8-z'" err.txt || fail "unknown encoding: $(cat err.txt)"
 
 # The longest valid forms pass: U+10FFFF, U+FFFF, a NUL, a byte-order mark.
 printf '\xef\xbb\xbf\xf4\x8f\xbf\xbf\xef\xbf\xbf\x00\xf0\x9f\x98\x80\n' >edge.txt
@@ -150,7 +200,7 @@ printf 'a\n' >a.txt; printf 'b\n' >b.txt
 expect "several inputs" 0 - --mode=translit a.txt - b.txt <<<'c'
 [[ $(cat out) == $'a\nc\nb' ]] || fail "several inputs: $(cat out)"
 printf 'x\xff' >bad.txt
-expect "bad last input" 1 'bad\.txt: invalid UTF-8 at byte 1' a.txt b.txt bad.txt </dev/null
+expect "bad last input" 1 'bad\.txt: invalid UTF-8 at byte 1' -m translit a.txt b.txt bad.txt </dev/null
 [[ ! -s out ]] || fail "bad last input: the good ones were written"
 
 # -o: written whole, then renamed into place, keeping the file's permissions;
@@ -254,7 +304,7 @@ done
 offset=$(head -n 11000 pieces.txt | wc -c)
 { head -c "$offset" pieces.txt; printf '\xff'; tail -c +$((offset + 1)) pieces.txt; } >bad.txt
 for mode in translit 1251-to-866; do
-    expect "-o in pieces, a bad byte ($mode)" 1 "^glyphmill-recode: bad\\.txt: invalid UTF-8 at byte $offset\$" \
+    expect "-o in pieces, a bad byte ($mode)" 1 "^glyphmill-recode: bad\\.txt: invalid UTF-8 at byte $offset$hint\$" \
         -m "$mode" -o kept.txt bad.txt </dev/null
     [[ $(cat kept.txt) == old && $(ls kept.txt*) == kept.txt ]] || fail "-o in pieces, a bad byte ($mode): kept.txt changed"
 done
