@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Escapes and character references (see Shapes.h).
+#include "conversions/Utf8.h"
 #include "repair/Codecs.h"
 #include "repair/ShapeText.h"
 #include "repair/Shapes.h"
@@ -233,7 +234,7 @@ std::optional<std::string> DecodeUnicodeEscapes(std::string_view utf8)
             continue;
         }
         out += utf8.substr(copied, at - copied);
-        AppendUtf8(std::u32string(1, escape->c), out);
+        Str::Utf8::Append(std::u32string(1, escape->c), out);
         letters.Add(escape->c, at == copied);
         at += escape->size;
         copied = at;
@@ -290,7 +291,7 @@ std::optional<std::string> DecodeCharReferences(std::string_view utf8)
             continue;
         }
         out += utf8.substr(copied, at - copied);
-        AppendUtf8(std::u32string(1, reference->c), out);
+        Str::Utf8::Append(std::u32string(1, reference->c), out);
         ++references;
         if (reference->numeric)
             letters.Add(reference->c, at == copied);

@@ -48,7 +48,7 @@ const detail::Utf8Table& Koi8U()
         detail::Utf8Table koi8u = detail::PageUtf8(Encoding::Koi8R);
         for (const auto& [byte, point] : Koi8UFromKoi8R) {
             std::string utf8;
-            detail::AppendUtf8(std::u32string(1, point), utf8);
+            Str::Utf8::Append(std::u32string(1, point), utf8);
             std::copy(utf8.begin(), utf8.end(), koi8u[byte].begin());
             koi8u[byte][3] = static_cast<char>(utf8.size());
         }
@@ -164,7 +164,7 @@ std::optional<std::string> DecodeWide(std::string_view bytes, Wide wide, std::si
         points.push_back(c);
     }
     std::string out;
-    detail::AppendUtf8(points, out);
+    Str::Utf8::Append(points, out);
     return out;
 }
 
@@ -240,7 +240,7 @@ FileEncoding GuessFileEncoding(std::string_view bytes)
         if (!text)
             continue;
         std::u32string points;
-        detail::ReadUtf8(*text, points);
+        Str::Utf8::Read(*text, points);
         // Scored for each byte: a wide text has fewer characters to cost.
         const double score = detail::Score(points) / static_cast<double>(sample.size() + 1);
         if (score > bestScore) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The encodings of mail and the web (see Shapes.h).
+#include "conversions/Utf8.h"
 #include "repair/ShapeText.h"
 #include "repair/Shapes.h"
 

@@ -51,7 +51,7 @@ bool DecodeRun(const std::string& bytes, Encoding encoding, std::vector<Decoded>
             const auto lead = static_cast<unsigned char>(bytes[at]);
             const std::size_t count = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
             one.clear();
-            ReadUtf8(std::string_view(bytes).substr(at, count), one);
+            Str::Utf8::Read(std::string_view(bytes).substr(at, count), one);
             out.push_back({one.front(), at, count});
             at += count;
         }
@@ -105,7 +105,7 @@ std::optional<Reading> Read(const Segments& segments, const ShowDecoded& show, E
             word = IsRussianLetter(d.c) ? word + 1 : 0;
             reading.longestWord = std::max(reading.longestWord, word);
             if (show(i, d.c)) {
-                AppendUtf8(std::u32string(1, d.c), reading.text);
+                Str::Utf8::Append(std::u32string(1, d.c), reading.text);
             } else {
                 for (std::size_t b = d.first; b < d.first + d.count; ++b)
                     reading.text += segment.run.written[b];

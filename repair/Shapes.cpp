@@ -42,7 +42,7 @@ bool MayHaveShape(std::string_view utf8)
 bool WordsReadAsRussian(std::string_view utf8)
 {
     std::u32string points;
-    ReadUtf8(utf8, points);
+    Str::Utf8::Read(utf8, points);
     std::u32string words;
     for (const char32_t c : points) {
         if (IsCyrillicLetter(c))
