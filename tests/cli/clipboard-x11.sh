@@ -237,7 +237,7 @@ while IFS='|' read -r name timeout args message least most; do
 done <<CASES
 a byte every 4 s, past --timeout|6|-i 1 -g 4 -f $work/russian.txt|the clipboard's owner took too long to send the text (more than 6 s; see --timeout)|5.5|9
 a stall with a fake answer every 3 s|60|-i 4096 -s 2 -N 3 -f $work/8mib-x.txt|the clipboard's owner did not answer|9.5|13
-a list of 4 M targets|60|-T 4194304 -f $work/garbled.txt|the clipboard's owner refused the text (the owner lists more than 4096 targets)|0|4
+a list of 4 M targets|60|-T 4194304 -f $work/garbled.txt|the clipboard's owner refused the text: the owner lists more than 4096 targets|0|4
 the owner takes the clipboard anew half-way|60|-i 65536 -R 64 -a text/plain:$work/8mib-y.txt -f $work/8mib-x.txt|the clipboard's owner went away during the transfer|0|5
 CASES
 
