@@ -126,10 +126,22 @@ export DISPLAY=:$(cat "$work/display") QT_QPA_PLATFORM=xcb
 # Now and then, after a big transfer, the X server turns a new connection
 # away and the program ends at once, saying it has no display: that start is
 # not what is measured, and is tried again, twice at most.
+# The program sees DejaVu alone, the fonts the project installs: the clicks
+# below stand where its layout puts the field's scroll bar and first line,
+# and another font (Noto, which desktops pull in) would move them.
+cat >"$work/fonts.conf" <<FONTS
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <cachedir>$work/fontcache</cachedir>
+</fontconfig>
+FONTS
+
 start_program() {
     local attempt
     for attempt in 1 2 3; do
-        "$program" >>"$work/program.log" 2>&1 &
+        FONTCONFIG_FILE=$work/fonts.conf "$program" >>"$work/program.log" 2>&1 &
         app=$!
         pids+=("$app")
         window=""
