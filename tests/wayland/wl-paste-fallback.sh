@@ -29,6 +29,13 @@ while True:
     s.accept()[0].close()
 ' "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" &
 server=$!
+# The tool must find the socket, or it says the compositor cannot be
+# reached instead of falling back to wl-paste.
+for _ in $(seq 100); do
+    [[ -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]] && break
+    sleep 0.05
+done
+[[ -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]] || { echo "FAIL: the stand-in compositor did not start"; exit 1; }
 
 # The stand-ins: wl-paste serves $work/text as FAKE_PASTE says, wl-copy
 # keeps what it is given in $work/copied.
