@@ -480,6 +480,10 @@ int StreamInput(const Options& options, const Glyphmill::Utf8CharMap& map, const
     PieceTreater treater(options, map, name, output);
     InputReader input(path);
     progress.begin(name, "");
+    // A regular file's share shows from the start, not once its first
+    // piece is treated.
+    if (input.size().value_or(0) > 0)
+        progress.reached(0, input.size());
     std::string piece;
     std::size_t offset = 0;
     while (input.next(piece)) {

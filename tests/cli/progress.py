@@ -152,6 +152,9 @@ with open(sample, "w") as f:
     f.write(GARBLED * 4000)
 _, _, took = run(["--each-line", "-o", os.devnull, sample], stderr_tty=False)
 lines = int(4000 * min(3 / max(took, 0.01), 200))
+# At least three of the pieces the tool treats a file in (a MiB each), so
+# that a busy machine that timed the sample slow still sees the share rise.
+lines = max(lines, 3 * 2**20 // len(GARBLED.encode()) + 1)
 big = os.path.join(work, "big.txt")
 output = os.path.join(work, "repaired.txt")
 for _ in range(3):  # a busy machine may have timed the sample slow
