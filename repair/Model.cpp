@@ -159,12 +159,35 @@ Start Walk(const std::u32string& text, Start start, Step&& step)
     return state == Sentence ? Start::Sentence : Start::MidSentence;
 }
 
+constexpr unsigned DigitClass = 34;
+
+// The cost of class c after a and b; before is the class before a, and
+// capitalA and capitalB tell whether a and b are capitals. A capital Russian
+// letter that starts a word right before a digit (А4, В12) costs no more
+// than a Latin one does there: the training text holds few of them, and a
+// garbling makes no more of them than it takes. Other letters beside digits
+// (1941—1945 read as KOI8-R is 1941Ч1945; ТОМ%20ВТОРОЙ) cost what the
+// training text says.
+unsigned TrigramCostOf(unsigned before, unsigned a, unsigned b, unsigned c, bool capitalA, bool capitalB)
+{
+    const unsigned cost = TrigramCost[(a * ClassCount + b) * ClassCount + c];
+    const auto apart = [](unsigned x) { return !IsCyrillicLetter(x) && x != LatinClass && x != DigitClass; };
+    const bool letterThenDigit = (IsCyrillicLetter(b) && capitalB && c == DigitClass && apart(a)) ||
+                                 (IsCyrillicLetter(a) && capitalA && b == DigitClass && apart(before));
+    if (!letterThenDigit)
+        return cost;
+    const auto latin = [](unsigned x) { return IsCyrillicLetter(x) ? LatinClass : x; };
+    return std::min(cost, unsigned{TrigramCost[(latin(a) * ClassCount + latin(b)) * ClassCount + latin(c)]});
+}
+
 } // namespace
 
 double Score(const std::u32string& text, Start start)
 {
     unsigned a = SpaceClass;
     unsigned b = SpaceClass;
+    unsigned before = SpaceClass; // the class before a
+    bool capitalA = false, capitalB = false;
     bool marked = false; // the character before is a Latin letter with a mark
     unsigned long cost = 0;
     // The letters of the word at hand are costed when it ends, to cost a
@@ -183,7 +206,7 @@ double Score(const std::u32string& text, Start start)
     Walk(text, start, [&](char32_t point, std::uint8_t info, CaseState state) {
         if (point == Lost) {
             endWord();
-            a = b = SpaceClass;
+            before = a = b = SpaceClass;
             marked = false;
             return;
         }
@@ -191,18 +214,18 @@ double Score(const std::u32string& text, Start start)
         const bool letter = IsCyrillicLetter(c) || c == LatinClass;
         if (!letter)
             endWord();
-        (letter ? word : cost) += TrigramCost[(a * ClassCount + b) * ClassCount + c];
+        const bool capitalC = (info & CapitalFlag) != 0;
+        (letter ? word : cost) += TrigramCostOf(before, a, b, c, capitalA, capitalB);
         if ((IsCyrillicLetter(c) && b == LatinClass) || (c == LatinClass && IsCyrillicLetter(b)))
             cost += MixedScriptCost;
         if (IsCyrillicLetter(c) && b == SignClass)
             cost += GluedSignCost;
         if (letter) {
-            const bool capital = (info & CapitalFlag) != 0;
-            cost += CaseCostOf(state, capital);
+            cost += CaseCostOf(state, capitalC);
             if (letters == 0)
                 first = c;
             ++letters;
-            capitals = capitals && capital;
+            capitals = capitals && capitalC;
         }
         if (c == OtherClass)
             cost += OtherCost;
@@ -215,8 +238,11 @@ double Score(const std::u32string& text, Start start)
         if (markedNow && marked)
             cost += MarkedRunCost;
         marked = markedNow;
+        before = a;
         a = b;
         b = c;
+        capitalA = capitalB;
+        capitalB = capitalC;
     });
     endWord();
     return -static_cast<double>(cost) * CostUnit;

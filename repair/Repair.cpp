@@ -1319,6 +1319,22 @@ void KeepCorrectLines(std::string_view text, std::vector<Stretch>& stretches, bo
     stretches.swap(kept);
 }
 
+// Drops the stretches left empty and joins neighbours of one chain.
+void DropEmptyStretches(std::string_view text, std::vector<Stretch>& stretches)
+{
+    const auto endOf = [&](std::size_t i) { return i + 1 < stretches.size() ? stretches[i + 1].offset : text.size(); };
+    std::vector<Stretch> kept;
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        if (endOf(i) <= stretches[i].offset && i + 1 < stretches.size())
+            continue;
+        if (!kept.empty() && kept.back().k == stretches[i].k)
+            continue;
+        kept.push_back(stretches[i]);
+    }
+    kept.front().offset = 0;
+    stretches.swap(kept);
+}
+
 // Moves the place where one chain gives way to another inside a line to
 // the line's start or end, where the word or two on one side go with the
 // rest of the line (see GoesWithLine).
@@ -1359,18 +1375,89 @@ void SnapToLines(std::string_view text, std::vector<Stretch>& stretches, bool ma
         } else {
             continue;
         }
-        // A stretch left empty goes, and its neighbours of one chain become one.
-        std::vector<Stretch> kept;
-        for (std::size_t i = 0; i < stretches.size(); ++i) {
-            if (endOf(i) <= stretches[i].offset && i + 1 < stretches.size())
-                continue;
-            if (!kept.empty() && kept.back().k == stretches[i].k)
-                continue;
-            kept.push_back(stretches[i]);
-        }
-        kept.front().offset = 0;
-        stretches.swap(kept);
+        DropEmptyStretches(text, stretches);
         j = 0;
+    }
+}
+
+// Moves a change of chain at the start of a line to a paragraph break (a
+// blank line) a line or two away, where the lines between read about as
+// well with the chain of the paragraph they stand in: a text put together
+// from parts is put together paragraph by paragraph, and a short line (я,
+// цирк, 1941—1945) is too little for the model to tell which chain it
+// takes. A line that reads clearly better as it is read now stays.
+void SnapToParagraphs(std::string_view text, std::vector<Stretch>& stretches, bool marksMayBeBytes)
+{
+    constexpr double MostLoss = 6.0;
+    constexpr std::size_t MostLines = 2;
+    Scratch scratch;
+    scratch.marksMayBeBytes = marksMayBeBytes;
+    scratch.spacesAreSpaces = KeepsNoBreakSpaces(text);
+    std::u32string points;
+    // The model's score of text[from, to) read with chain k; nothing where
+    // the chain does not apply or loses a character.
+    const auto score = [&](std::size_t k, std::size_t from, std::size_t to) -> std::optional<double> {
+        points.clear();
+        if (Str::Utf8::Read(text.substr(from, to - from), points) != 0)
+            return std::nullopt;
+        std::size_t lost = 0;
+        const std::u32string* result = ApplyChain(k, points, lost, scratch);
+        if (result == nullptr || lost != 0)
+            return std::nullopt;
+        return detail::Score(*result);
+    };
+    const auto endOf = [&](std::size_t i) { return i + 1 < stretches.size() ? stretches[i + 1].offset : text.size(); };
+    const auto blankAt = [&](std::size_t line) { return line < text.size() && text[line] == '\n'; };
+    for (std::size_t j = 1; j < stretches.size(); ++j) {
+        // A change just before a line break is one at the next line's start.
+        std::size_t at = stretches[j].offset;
+        at += at < text.size() && text[at] == '\n';
+        if (at == 0 || at >= text.size() || text[at - 1] != '\n' || (at >= 2 && text[at - 2] == '\n') || blankAt(at))
+            continue;
+        const std::size_t before = stretches[j - 1].k, after = stretches[j].k;
+        // How much better (or worse) text[from, to) reads with chain to than with from.
+        const auto gain = [&](std::size_t from, std::size_t to, std::size_t chainFrom, std::size_t chainTo) {
+            const std::optional<double> now = score(chainFrom, from, to), then = score(chainTo, from, to);
+            return now && then ? *then - *now : Impossible;
+        };
+        // Forward: the lines up to a blank line go with the paragraph before.
+        double bestGain = -MostLoss;
+        std::size_t bestAt = stretches[j].offset;
+        for (std::size_t line = at, n = 0; n < MostLines && line < endOf(j); ++n) {
+            const std::size_t end = std::min(text.find('\n', line), text.size());
+            if (end >= endOf(j) || end == text.size())
+                break;
+            if (blankAt(end + 1)) {
+                const double g = gain(at, end + 1, after, before);
+                if (g > bestGain) {
+                    bestGain = g;
+                    bestAt = end + 1;
+                }
+                break;
+            }
+            line = end + 1;
+        }
+        // Backward: the lines after a blank line go with the paragraph after.
+        for (std::size_t line = at, n = 0; n < MostLines && line > stretches[j - 1].offset + 1; ++n) {
+            const std::size_t start = text.rfind('\n', line - 2);
+            const std::size_t from = start == std::string_view::npos ? 0 : start + 1;
+            if (from <= stretches[j - 1].offset)
+                break;
+            if (from >= 1 && blankAt(from - 1) && (from < 2 || text[from - 2] == '\n')) {
+                const double g = gain(from, at, before, after);
+                if (g > bestGain) {
+                    bestGain = g;
+                    bestAt = from;
+                }
+                break;
+            }
+            line = from;
+        }
+        if (bestAt != stretches[j].offset) {
+            stretches[j].offset = bestAt;
+            DropEmptyStretches(text, stretches);
+            j = 0;
+        }
     }
 }
 
@@ -1386,6 +1473,7 @@ Decision Decide(std::string_view utf8, bool marksMayBeBytes = true)
     KeepCorrectLines(utf8, stretches, marksMayBeBytes);
     LeaveFewSwappedLetters(utf8, stretches, marksMayBeBytes);
     SnapToLines(utf8, stretches, marksMayBeBytes);
+    SnapToParagraphs(utf8, stretches, marksMayBeBytes);
     Decision decision;
     for (std::size_t i = 0; i < stretches.size(); ++i) {
         const std::size_t end = i + 1 < stretches.size() ? stretches[i + 1].offset : utf8.size();

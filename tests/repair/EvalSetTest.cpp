@@ -171,7 +171,7 @@ TEST(RepairEval, TheDevHalfMeetsItsFloors)
     EXPECT_GE(figures.capitals.Percent(), 100.0);
     EXPECT_GE(figures.capitalsLong.Percent(), 100.0);
     EXPECT_GE(figures.mixed.Percent(), 95.0);
-    EXPECT_GE(figures.documents.Percent(), 92.0);
+    EXPECT_GE(figures.documents.Percent(), 96.0);
     EXPECT_LE(figures.wrongLines, figures.documentLines / 200);
 
     const std::map<std::string, double> kindFloors = {

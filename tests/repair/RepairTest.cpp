@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,36 @@ TEST(RepairParts, ACorrectPartOfALineIsKeptBesideAGarbledOne)
         EXPECT_EQ(Describe(result.chain), Describe(c.chain));
         ASSERT_EQ(result.parts.size(), 2u);
         EXPECT_EQ(result.parts[c.correctFirst ? 0 : 1].chain.empty(), true);
+    }
+}
+
+// A text put together from paragraphs garbled apart: a short line at the
+// end of a paragraph (a word, a letter, a number range), too short for the
+// model to tell how it reads best, goes with its own paragraph, garbled or
+// correct, and not with the one after the blank line.
+TEST(RepairParts, AShortLineGoesWithItsParagraph)
+{
+    const std::string garbledPart = "Добрый вечер! Собрание завтра в девять, просьба не опаздывать.\n"
+                                    "Повестка прежняя: бюджет, ремонт крыши и уборка двора.\n";
+    const std::string correctPart = "СОБРАНИЕ ЖИЛЬЦОВ ДОМА\nПриходите все, вопросы важные.\n";
+    const Chain chains[] = {
+        {{E::Windows1251, E::Koi8R}}, {{E::Koi8R, E::Windows1251}}, {{E::Windows1252, E::Windows1251}}, Utf8As1251};
+    for (const Chain& chain : chains) {
+        for (const std::string shortLine : {"я", "кот", "Шапка", "1941—1945", "Формат А4."}) {
+            const std::string paragraph = garbledPart + shortLine + "\n";
+            const std::optional<std::string> garbled = Garble(paragraph, chain);
+            if (!garbled) // KOI8-R has no dash
+                continue;
+            SCOPED_TRACE(Describe(chain) + ": " + shortLine);
+            // The garbled paragraph first, then the correct one.
+            const Result first = RepairText(*garbled + "\n" + correctPart);
+            EXPECT_EQ(first.text, paragraph + "\n" + correctPart);
+            // A correct paragraph that ends with the short line, then a
+            // garbled one.
+            const std::string correct = correctPart + shortLine + "\n";
+            const Result second = RepairText(correct + "\n" + *Garble(garbledPart, chain));
+            EXPECT_EQ(second.text, correct + "\n" + garbledPart);
+        }
     }
 }
 
