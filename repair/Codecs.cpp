@@ -244,6 +244,12 @@ char32_t WithNoBreak(const Units& units, std::size_t i, std::uint16_t noBreak)
     return valid ? letter : Replacement;
 }
 
+// Whether a byte leads the two-byte sequences of the Russian letters.
+bool IsRussianLead(std::uint16_t unit)
+{
+    return unit == 0xD0 || unit == 0xD1;
+}
+
 } // namespace
 
 std::uint16_t NoBreakSpaceByte(Encoding page)
@@ -398,7 +404,7 @@ bool Encode(Encoding page, const std::u32string& text, Units& out)
 }
 
 std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::size_t maxLost, std::uint16_t missing,
-                   std::uint16_t noBreak)
+                   std::uint16_t noBreak, DroppedControls dropped, std::size_t* droppedLost)
 {
     if (page != Encoding::Utf8) {
         const SinglePage& single = Page(page);
@@ -439,6 +445,15 @@ std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::
                 continue;
             }
         }
+        // A Russian letter whose second byte a program dropped (see
+        // DroppedControls), with the mark the program left of it, if any.
+        const bool marked = i + used < units.size() &&
+                            (units[i + used] == '?' || (units[i + used] == ' ' && !dropped.spacesAreReal));
+        if (!valid && dropped.dropped && used == 1 && IsRussianLead(units[i]) && droppedLost != nullptr) {
+            ++*droppedLost;
+            i += 1 + marked;
+            continue;
+        }
         i += used;
         if (valid)
             continue;
@@ -448,7 +463,7 @@ std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::
             ++i;
             continue;
         }
-        if (lead && i < units.size() && (units[i] == ' ' || units[i] == '?'))
+        if (lead && i < units.size() && (units[i] == '?' || (units[i] == ' ' && !dropped.spacesAreReal)))
             ++i;
         if (++lost > maxLost)
             return lost;

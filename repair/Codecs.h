@@ -48,8 +48,22 @@ bool Encode(Encoding page, const std::u32string& text, Units& out);
 // shown page's byte for it), only where the words around read clearly
 // better so; where noBreak is NoByte, a space is a space, and the byte was
 // lost before it.
+//
+// dropped, where the shown page was read by a program that drops the bytes
+// 0x80-0x9F it shows as controls (ISO-8859-1), or turns them into spaces
+// or question marks, tells what such a drop left: a Russian letter of two
+// bytes cut short after its lead lost one of them. It is one U+FFFD, with
+// the space or question mark after it where the drop left one (a space is
+// the text's own where spacesAreReal), counted in droppedLost rather than
+// in the value returned: the drop, not a wrong reading, lost it, and which
+// of 17 letters it was the model cannot tell reliably.
+struct DroppedControls {
+    bool dropped = false;
+    bool spacesAreReal = false;
+};
 std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::size_t maxLost,
-                   std::uint16_t missing = 0, std::uint16_t noBreak = NoByte);
+                   std::uint16_t missing = 0, std::uint16_t noBreak = NoByte, DroppedControls dropped = {},
+                   std::size_t* droppedLost = nullptr);
 
 // The byte of a single-byte page for a no-break space; NoByte for none.
 std::uint16_t NoBreakSpaceByte(Encoding page);

@@ -150,6 +150,10 @@ struct Scratch {
     // after a sequence cut short is no no-break space that a program turned
     // into one.
     bool spacesAreSpaces = false;
+    // What the text shows of bytes that a program dropped (see
+    // DroppedControlsOf).
+    detail::DroppedControls dropped;
+    std::size_t droppedLost = 0; // by the drop, in the last chain applied
     Units units;
     std::u32string points, once, twice;
     std::string middle;
@@ -182,7 +186,9 @@ bool UndoLayer(const Layer& layer, const std::u32string& in, std::u32string& out
     const std::size_t now =
         detail::Decode(layer.real, units, out, maxLost - lost,
                        scratch.marksMayBeBytes ? detail::LoneUndefinedByte(layer.shown) : 0,
-                       scratch.spacesAreSpaces ? detail::NoByte : detail::NoBreakSpaceByte(layer.shown));
+                       scratch.spacesAreSpaces ? detail::NoByte : detail::NoBreakSpaceByte(layer.shown),
+                       layer.shown == Encoding::Windows1252 ? scratch.dropped : detail::DroppedControls{},
+                       &scratch.droppedLost);
     if (now > maxLost - lost)
         return false;
     lost += now;
@@ -193,6 +199,7 @@ bool UndoLayer(const Layer& layer, const std::u32string& in, std::u32string& out
 const std::u32string* ApplyChain(std::size_t k, const std::u32string& in, std::size_t& lost, Scratch& scratch)
 {
     lost = 0;
+    scratch.droppedLost = 0;
     if (k == 0)
         return &in;
     const Layer layer = Pairs[(k - 1) / 2];
@@ -371,6 +378,56 @@ bool KeepsNoBreakSpaces(std::string_view text)
     return text.find("\xD0\xA0\xC2\xA0") != std::string_view::npos;
 }
 
+// Whether a text is UTF-8 shown as ISO-8859-1 by a program that dropped the
+// bytes 0x80-0x9F, or turned them into spaces or question marks: the lead
+// of a Russian letter (Ð, Ñ) stands before the character that its second
+// byte is shown as (U+00A0..U+00BF: Ð° is а) at least twice, and cut short
+// at least twice, before ASCII or before the lead of the next letter. It is
+// not where a lead stands before one of the signs that Windows-1252 shows
+// 0x80-0x9F as (Ñ€ is р shown so), nor where Ð and Ñ stand before other
+// Latin letters more than now and then (Ðîññèÿ is Россия in Windows-1251
+// shown as ISO-8859-1). Where one cut stands before anything but a space
+// or a question mark, the bytes were dropped, and a space after a cut is a
+// space.
+detail::DroppedControls DroppedControlsOf(std::string_view text)
+{
+    constexpr std::size_t MinSeen = 2;
+    constexpr std::size_t OtherShare = 8;
+    std::size_t kept = 0, cuts = 0, unmarked = 0, other = 0;
+    for (std::size_t at = text.find('\xC3'); at != std::string_view::npos && at + 2 < text.size();
+         at = text.find('\xC3', at + 1)) {
+        const unsigned char second = static_cast<unsigned char>(text[at + 1]);
+        if (second != 0x90 && second != 0x91)
+            continue;
+        const unsigned char next = static_cast<unsigned char>(text[at + 2]);
+        const unsigned char after = at + 3 < text.size() ? static_cast<unsigned char>(text[at + 3]) : 0;
+        if (next == 0xC2) {
+            kept += after >= 0xA0 && after <= 0xBF;
+        } else if (next == 0xC5 || next == 0xC6 || next == 0xCB || next == 0xE2) {
+            return {};
+        } else if (next < 0x80 || (next == 0xC3 && (after == 0x90 || after == 0x91))) {
+            ++cuts;
+            unmarked += next != ' ' && next != '?';
+        } else {
+            ++other;
+        }
+    }
+    if (kept < MinSeen || cuts < MinSeen || other * OtherShare > cuts)
+        return {};
+    return {true, unmarked > 0};
+}
+
+// A scratch for repairing text, with what the text as a whole tells of how
+// it was shown.
+Scratch ScratchFor(std::string_view text, bool marksMayBeBytes = true)
+{
+    Scratch scratch;
+    scratch.marksMayBeBytes = marksMayBeBytes;
+    scratch.spacesAreSpaces = KeepsNoBreakSpaces(text);
+    scratch.dropped = DroppedControlsOf(text);
+    return scratch;
+}
+
 // The piece of text[at, last) that starts at at: it ends after a line
 // break, after the spaces that end a word (but for one after Р, see
 // LostInBeforeSpace), and in a long word after an ASCII character, where
@@ -534,8 +591,7 @@ template <typename Text>
 Evaluation Evaluate(const Text& text)
 {
     Evaluation evaluation;
-    Scratch scratch;
-    scratch.spacesAreSpaces = KeepsNoBreakSpaces(text);
+    Scratch scratch = ScratchFor(text);
     std::u32string points;
     Evidences evidences;
     PieceReader<Text> reader(text);
@@ -663,7 +719,7 @@ class Decider {
 public:
     explicit Decider(const Text& text, bool marksMayBeBytes = true) : reader_(text), marksMayBeBytes_(marksMayBeBytes)
     {
-        scratch_.spacesAreSpaces = KeepsNoBreakSpaces(text);
+        scratch_ = ScratchFor(text);
     }
 
     void Add(Piece piece)
@@ -951,7 +1007,7 @@ bool RepairRun(std::string_view bytes, std::size_t k, std::string& out, std::siz
     scratch.marksMayBeBytes = marks;
     if (!repaired)
         return false;
-    lost += invalid + chainLost;
+    lost += invalid + chainLost + scratch.droppedLost;
     Str::Utf8::Append(*repaired, out);
     return true;
 }
@@ -1035,10 +1091,8 @@ Result Build(std::string_view text, const std::vector<Piece>& pieces, const std:
     Result result;
     const std::size_t extent = pieces.empty() ? 0 : pieces.back().offset + pieces.back().size - pieces.front().offset;
     result.text.reserve(extent + extent / 8);
-    Scratch scratch;
+    Scratch scratch = ScratchFor(text, marksMayBeBytes);
     scratch.direct = direct;
-    scratch.marksMayBeBytes = marksMayBeBytes;
-    scratch.spacesAreSpaces = KeepsNoBreakSpaces(text);
     std::vector<Piece> words;
     for (std::size_t first = 0; first < pieces.size();) {
         const std::size_t k = chains[first];
@@ -1134,8 +1188,7 @@ void LeaveFewSwappedLetters(std::string_view text, std::vector<Stretch>& stretch
     constexpr std::size_t MostBytes = 256;
     if (stretches.size() < 2)
         return;
-    Scratch scratch;
-    scratch.marksMayBeBytes = marksMayBeBytes;
+    Scratch scratch = ScratchFor(text, marksMayBeBytes);
     for (std::size_t i = 0; i < stretches.size(); ++i) {
         const std::size_t k = stretches[i].k;
         if (k == 0 || (i > 0 && stretches[i - 1].k != 0) || (i + 1 < stretches.size() && stretches[i + 1].k != 0))
@@ -1272,8 +1325,7 @@ bool StartsNoWord(const std::u32string& text)
 // them would harm. It is left as it is.
 void KeepCorrectLines(std::string_view text, std::vector<Stretch>& stretches, bool marksMayBeBytes)
 {
-    Scratch scratch;
-    scratch.marksMayBeBytes = marksMayBeBytes;
+    Scratch scratch = ScratchFor(text, marksMayBeBytes);
     std::vector<Stretch> kept;
     std::u32string points;
     for (std::size_t i = 0; i < stretches.size(); ++i) {
@@ -1341,9 +1393,7 @@ void DropEmptyStretches(std::string_view text, std::vector<Stretch>& stretches)
 void SnapToLines(std::string_view text, std::vector<Stretch>& stretches, bool marksMayBeBytes)
 {
     constexpr std::size_t MostWords = 5;
-    Scratch scratch;
-    scratch.marksMayBeBytes = marksMayBeBytes;
-    scratch.spacesAreSpaces = KeepsNoBreakSpaces(text);
+    Scratch scratch = ScratchFor(text, marksMayBeBytes);
     const auto endOf = [&](std::size_t i) { return i + 1 < stretches.size() ? stretches[i + 1].offset : text.size(); };
     const auto words = [](std::string_view part) {
         std::size_t n = 0;
@@ -1390,9 +1440,7 @@ void SnapToParagraphs(std::string_view text, std::vector<Stretch>& stretches, bo
 {
     constexpr double MostLoss = 6.0;
     constexpr std::size_t MostLines = 2;
-    Scratch scratch;
-    scratch.marksMayBeBytes = marksMayBeBytes;
-    scratch.spacesAreSpaces = KeepsNoBreakSpaces(text);
+    Scratch scratch = ScratchFor(text, marksMayBeBytes);
     std::u32string points;
     // The model's score of text[from, to) read with chain k; nothing where
     // the chain does not apply or loses a character.

@@ -328,6 +328,45 @@ TEST(RepairLostBytes, WhatCanBeRebuiltIsAndTheRestIsCounted)
 // UTF-8: a program that drops it, or shows U+FFFD or a question mark for
 // it, leaves no doubt what it was. Before a space it may as well have been
 // a no-break space that became the space (Р, above): the words around tell.
+// UTF-8 shown as ISO-8859-1 by a program that dropped the controls
+// 0x80-0x9F, or turned them into spaces or question marks: the letters whose
+// second byte was one (Н, П, р, с, т, ...) are U+FFFD each, counted, with
+// the mark the program left of them; every other letter and sign comes
+// back, the text's own spaces and question marks too.
+TEST(RepairLostBytes, LettersThatLostAControlAreMarkedAndTheRestComesBack)
+{
+    const std::string sentence = "Привет! Как дела, что нового? Пишу с дачи, здесь тихо.";
+    std::string latin1; // each byte as the character of ISO-8859-1
+    for (const unsigned char byte : sentence)
+        latin1 += byte < 0x80 ? std::string(1, char(byte)) : std::string{char(0xC0 | byte >> 6), char(0x80 | (byte & 0x3F))};
+    // The characters of U+0080..U+009F, and the letters of the sentence
+    // with a byte among them.
+    std::vector<std::string> controls;
+    for (unsigned byte = 0x80; byte < 0xA0; ++byte)
+        controls.push_back(std::string{char(0xC2), char(byte)});
+    std::size_t lostLetters = 0;
+    std::string expected;
+    for (std::size_t i = 0; i < sentence.size();) {
+        const std::size_t length = static_cast<unsigned char>(sentence[i]) < 0x80 ? 1 : 2;
+        const std::string letter = sentence.substr(i, length);
+        const bool lost = length == 2 && static_cast<unsigned char>(letter[1]) < 0xA0;
+        lostLetters += lost;
+        expected += lost ? Lost : letter;
+        i += length;
+    }
+    ASSERT_GE(lostLetters, 8u);
+    for (const std::string mark : {"", " ", "?"}) {
+        SCOPED_TRACE("controls shown as '" + mark + "'");
+        std::string garbled = latin1;
+        for (const std::string& control : controls)
+            garbled = ReplaceAll(garbled, control, mark);
+        const Result result = RepairText(garbled);
+        EXPECT_EQ(result.text, expected);
+        EXPECT_EQ(result.lost, lostLetters);
+        EXPECT_EQ(Describe(result.chain), Describe({{E::Windows1252, E::Utf8}}));
+    }
+}
+
 TEST(RepairLostBytes, TheLoneUndefinedByteOfTheShownPageIsRebuilt)
 {
     const std::string sentence = "ВНИМАНИЕ: Иван из Ижевска придёт в 10:00.";
