@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace Glyphmill::Repair {
 namespace {
@@ -28,6 +29,12 @@ constexpr double StepCost = 4.0;
 // (Windows-1251 in capitals shown as ISO-8859-5 looks as small letters of
 // ISO-8859-5 shown as Windows-1251 do), the common one wins.
 constexpr double RareShownCost = 4.0;
+// Text written in Mac Cyrillic is rare beside text in Windows-1251, which
+// shows its small letters alike: where a layer read as Mac Cyrillic
+// explains a text no better than one read as Windows-1251 (a dash that
+// Mac Cyrillic reads as Ч is all that tells them apart), the common one
+// wins.
+constexpr double RareRealCost = 2.0;
 // Changing the chain between two parts of a text costs this much, so that
 // a text is cut into parts only where the evidence is clear.
 constexpr double SwitchCost = 12.0;
@@ -222,6 +229,7 @@ struct Evidence {
     std::uint16_t lost = 0;    // characters that could not be rebuilt
     std::uint16_t changed = 0; // characters that differ from the piece's
     std::uint16_t mixed = 0;   // of them, capitals right after a small letter
+    std::uint16_t inWords = 0; // of them, those beside a letter
     bool letter = false;       // a Russian letter beside another where the piece had other characters
     bool sign = false;         // a typographic sign of three UTF-8 bytes, read from the three characters shown
 };
@@ -295,6 +303,7 @@ Evidence EvidenceOf(const std::u32string& in, const std::u32string& out, std::si
         const bool afterSmall = i > 0 && (IsSmallRussianLetter(out[i - 1]) || (out[i - 1] >= U'a' && out[i - 1] <= U'z'));
         evidence.mixed += afterSmall && IsCapital(c);
         const bool inWord = (i > 0 && IsRussianLetter(out[i - 1])) || (i + 1 < out.size() && IsRussianLetter(out[i + 1]));
+        evidence.inWords += inWord;
         evidence.letter = evidence.letter || (IsRussianLetter(c) && (inWord || collapsed));
     }
     if (out.size() != in.size())
@@ -608,7 +617,11 @@ Evaluation Evaluate(const Text& text)
 
 double EntryCost(std::size_t k)
 {
-    const double step = k != 0 && Pairs[(k - 1) / 2].shown == Encoding::Iso8859_5 ? StepCost + RareShownCost : StepCost;
+    if (k == 0)
+        return 0;
+    const Layer& layer = Pairs[(k - 1) / 2];
+    const double step = StepCost + (layer.shown == Encoding::Iso8859_5 ? RareShownCost : 0.0) +
+                        (layer.real == Encoding::MacCyrillic ? RareRealCost : 0.0);
     return step * static_cast<double>(StepsOf(k));
 }
 
@@ -625,6 +638,7 @@ struct Tally {
     std::size_t lost = 0;
     std::size_t changed = 0;
     std::size_t mixed = 0;
+    std::size_t inWords = 0;
     bool letter = false;
     bool sign = false;
     bool everyPiece = true; // every piece changed
@@ -635,6 +649,7 @@ struct Tally {
         lost += evidence.lost;
         changed += evidence.changed;
         mixed += evidence.mixed;
+        inWords += evidence.inWords;
         letter = letter || evidence.letter;
         sign = sign || evidence.sign;
         everyPiece = everyPiece && evidence.changed > 0;
@@ -647,11 +662,14 @@ struct Tally {
     // correct word of another language read as UTF-8 (it loses its letters
     // with a mark), where a garbled text rebuilds several characters for
     // each byte that the garbling itself lost. One that puts capitals in
-    // the middle of words, in a quarter of what it changes or more, reads a
-    // correct text of another alphabet (Serbian ђ, ј) as garbled capitals.
+    // the middle of words, in a quarter of what it changes there or more,
+    // reads a correct text of another alphabet (Serbian ђ, ј) as garbled
+    // capitals, or dashes between words as letters (— as С in Mac
+    // Cyrillic) and я in a word as Я.
     bool Repairs() const
     {
-        return (letter || sign) && rebuilt >= RebuiltPerLost * lost && mixed * MixedShare < changed;
+        return (letter || sign) && rebuilt >= RebuiltPerLost * lost && mixed * MixedShare < changed &&
+               (mixed == 0 || mixed * MixedShare < inWords);
     }
 };
 
@@ -1179,12 +1197,14 @@ bool IsCyrillicPage(Encoding page)
 
 // A stretch amid text left as it is that chain k repairs by changing
 // Russian letters into other Russian letters only, and no more than a few
-// of them (хз for А4 in "А4.\nхз"), is left as it is too: between two single-byte
-// Cyrillic pages every correct word is another word, and a few letters
-// are too few for the model to tell which is right.
+// of them (хз for А4 in "А4.\nхз"), or the same one or two again and again
+// (ёж for ож, line after line), is left as it is too: between two
+// single-byte Cyrillic pages every correct word is another word, and so few
+// letters are too few for the model to tell which is right.
 void LeaveFewSwappedLetters(std::string_view text, std::vector<Stretch>& stretches, bool marksMayBeBytes)
 {
     constexpr std::size_t MinSwapped = 6;
+    constexpr std::size_t MinDistinct = 3; // different letters swapped, case aside
     constexpr std::size_t MostBytes = 256;
     if (stretches.size() < 2)
         return;
@@ -1205,15 +1225,20 @@ void LeaveFewSwappedLetters(std::string_view text, std::vector<Stretch>& stretch
         if (result == nullptr || result->size() != points.size())
             continue;
         std::size_t swapped = 0, other = 0;
+        std::vector<std::pair<char32_t, char32_t>> swaps;
         for (std::size_t j = 0; j < points.size(); ++j) {
             if (points[j] == (*result)[j])
                 continue;
-            if (IsRussianLetter(points[j]) && IsRussianLetter((*result)[j]))
+            if (IsRussianLetter(points[j]) && IsRussianLetter((*result)[j])) {
                 ++swapped;
-            else
+                const std::pair<char32_t, char32_t> swap{Folded(points[j]), Folded((*result)[j])};
+                if (std::find(swaps.begin(), swaps.end(), swap) == swaps.end())
+                    swaps.push_back(swap);
+            } else {
                 ++other;
+            }
         }
-        if (other == 0 && swapped < MinSwapped)
+        if (other == 0 && (swapped < MinSwapped || swaps.size() < MinDistinct))
             stretches[i].k = 0;
     }
 }

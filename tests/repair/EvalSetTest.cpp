@@ -163,14 +163,14 @@ TEST(RepairEval, TheDevHalfMeetsItsFloors)
     for (const auto& [layer, tally] : figures.layers)
         std::printf("  %s %.2f%%\n", layer.c_str(), tally.Percent());
 
-    EXPECT_GE(figures.garbledLong.Percent(), 99.1);
+    EXPECT_GE(figures.garbledLong.Percent(), 99.2);
     EXPECT_GE(figures.garbledShort.Percent(), 94.5);
     EXPECT_GE(figures.top3.Percent(), 99.0);
     EXPECT_GE(figures.lossy.Percent(), 78.0);
     EXPECT_GE(figures.russian.Percent(), 100.0);
     EXPECT_GE(figures.capitals.Percent(), 100.0);
     EXPECT_GE(figures.capitalsLong.Percent(), 100.0);
-    EXPECT_GE(figures.mixed.Percent(), 95.0);
+    EXPECT_GE(figures.mixed.Percent(), 96.5);
     EXPECT_GE(figures.documents.Percent(), 96.0);
     EXPECT_LE(figures.wrongLines, figures.documentLines / 200);
 

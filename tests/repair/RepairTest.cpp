@@ -165,6 +165,12 @@ TEST(RepairLeaveAsIs, CorrectTextComesBackUnchanged)
         "Здравейте, как сте? Благодаря, добре съм.",
         "Сәлеметсіз бе! Қалайсыз? Рахмет, жақсы.",
         "Η γρήγορη καφέ αλεπού πηδάει.",
+        // Dashes between words, which Mac Cyrillic would read as С, beside
+        // a word with я, which it would read as Я.
+        "Wait — what? No — never. Yes — always. Maybe — later. Now — go.\nзаявление",
+        // One word again and again, which a chain between two Cyrillic
+        // pages changes in one letter only (ё for о).
+        "ёж\nёж\nёж\nёж\nёж\nёж\nёж\nёж\nёж\nёж\nёж\nёж\nx ∈ A ∩ B",
         "я",
         "Ё",
         "№",
