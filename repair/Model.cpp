@@ -160,6 +160,8 @@ Start Walk(const std::u32string& text, Start start, Step&& step)
 }
 
 constexpr unsigned DigitClass = 34;
+constexpr unsigned HyphenClass = 40;
+constexpr unsigned DashClass = 41;
 
 // The cost of class c after a and b; before is the class before a, and
 // capitalA and capitalB tell whether a and b are capitals. A capital Russian
@@ -170,7 +172,17 @@ constexpr unsigned DigitClass = 34;
 // training text says.
 unsigned TrigramCostOf(unsigned before, unsigned a, unsigned b, unsigned c, bool capitalA, bool capitalB)
 {
-    const unsigned cost = TrigramCost[(a * ClassCount + b) * ClassCount + c];
+    unsigned cost = TrigramCost[(a * ClassCount + b) * ClassCount + c];
+    // A dash (— –) between spaces costs no more than a hyphen there: the
+    // training text writes " - " where typeset text writes " — ", and such a
+    // dash is no more likely a garbled letter than the hyphen is.
+    if ((b == DashClass && a == SpaceClass && c == SpaceClass) || (c == DashClass && b == SpaceClass) ||
+        (a == DashClass && before == SpaceClass && b == SpaceClass)) {
+        const auto hyphen = [](unsigned x) { return x == DashClass ? HyphenClass : x; };
+        cost = std::min(cost, unsigned{TrigramCost[(hyphen(a) * ClassCount + hyphen(b)) * ClassCount + hyphen(c)]});
+    }
+    if (b != DigitClass && c != DigitClass)
+        return cost;
     const auto apart = [](unsigned x) { return !IsCyrillicLetter(x) && x != LatinClass && x != DigitClass; };
     const bool letterThenDigit = (IsCyrillicLetter(b) && capitalB && c == DigitClass && apart(a)) ||
                                  (IsCyrillicLetter(a) && capitalA && b == DigitClass && apart(before));

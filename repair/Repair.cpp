@@ -1320,8 +1320,10 @@ bool GoesWithLine(std::string_view edge, std::string_view rest, bool edgeFirst, 
         return true;
     const Casing line = CasingOf(restThen);
     const auto hasSmall = [](const std::u32string& s) { return std::any_of(s.begin(), s.end(), IsSmallRussianLetter); };
+    // In a line in capitals, the edge goes with it where to makes capitals
+    // of small letters, or of signs alone (— 9:00 ДО 18:00 is С 9:00 …).
     if (line == Casing::Capitals)
-        return !hasSmall(then) && hasSmall(now);
+        return !hasSmall(then) && (hasSmall(now) || (letters(then) > 0 && letters(now) == 0));
     if (line == Casing::Small && CasingOf(then) == Casing::Small &&
         (CasingOf(now) == Casing::Capitals || CasingOf(now) == Casing::Mixed))
         return true;

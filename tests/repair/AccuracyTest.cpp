@@ -23,9 +23,10 @@ TEST(RepairAccuracy, MeetsItsTargetsOnTheCorpus)
     // The engine was first tuned on this corpus. It now leaves a text as it
     // is where one garbled capital is all the evidence (ѕривет shown through
     // Mac Cyrillic looks like a correct Serbian word), so a few of its short
-    // texts stay garbled; the evaluation set's test holds the figures that
-    // were never tuned on.
-    EXPECT_GE(accuracy.bands[0].Percent(), 98.5);
+    // texts stay garbled, as does a line that starts with a dash (— днЄм
+    // рождени¤ may be a line of dialogue as well as С днём рождения); the
+    // evaluation set's test holds the figures that were never tuned on.
+    EXPECT_GE(accuracy.bands[0].Percent(), 98.4);
     EXPECT_GE(accuracy.bands[1].Percent(), 99.1);
     EXPECT_GE(accuracy.bands[2].Percent(), 99.8);
     EXPECT_GE(accuracy.clean.Percent(), 99.5);

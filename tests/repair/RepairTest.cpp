@@ -168,6 +168,9 @@ TEST(RepairLeaveAsIs, CorrectTextComesBackUnchanged)
         // Dashes between words, which Mac Cyrillic would read as С, beside
         // a word with я, which it would read as Я.
         "Wait — what? No — never. Yes — always. Maybe — later. Now — go.\nзаявление",
+        // Dashes between words, which KOI8-R read as Windows-1251 makes ≈,
+        // beside a word that it makes a word in capitals.
+        "We waited — nobody came.\nWe waited — nobody came. цирк",
         // One word again and again, which a chain between two Cyrillic
         // pages changes in one letter only (ё for о).
         "ёж\nёж\nёж\nёж\nёж\nёж\nёж\nёж\nёж\nёж\nёж\nёж\nx ∈ A ∩ B",
