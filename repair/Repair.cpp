@@ -1198,7 +1198,8 @@ bool IsCyrillicPage(Encoding page)
 // A stretch amid text left as it is that chain k repairs by changing
 // Russian letters into other Russian letters only, and no more than a few
 // of them (хз for А4 in "А4.\nхз"), or the same one or two again and again
-// (ёж for ож, line after line), is left as it is too: between two
+// (ёж for ож, line after line), is left as it is too, and a text repaired
+// whole so that it swaps one or two letters again and again: between two
 // single-byte Cyrillic pages every correct word is another word, and so few
 // letters are too few for the model to tell which is right.
 void LeaveFewSwappedLetters(std::string_view text, std::vector<Stretch>& stretches, bool marksMayBeBytes)
@@ -1206,8 +1207,9 @@ void LeaveFewSwappedLetters(std::string_view text, std::vector<Stretch>& stretch
     constexpr std::size_t MinSwapped = 6;
     constexpr std::size_t MinDistinct = 3; // different letters swapped, case aside
     constexpr std::size_t MostBytes = 256;
-    if (stretches.size() < 2)
-        return;
+    // A text repaired whole keeps a repair of a few letters (ОЕФ is нет),
+    // but not one of the same letter or two again and again.
+    const bool whole = stretches.size() == 1;
     Scratch scratch = ScratchFor(text, marksMayBeBytes);
     for (std::size_t i = 0; i < stretches.size(); ++i) {
         const std::size_t k = stretches[i].k;
@@ -1238,7 +1240,9 @@ void LeaveFewSwappedLetters(std::string_view text, std::vector<Stretch>& stretch
                 ++other;
             }
         }
-        if (other == 0 && (swapped < MinSwapped || swaps.size() < MinDistinct))
+        const bool few = whole ? swaps.size() < MinDistinct && swapped > swaps.size()
+                               : swapped < MinSwapped || swaps.size() < MinDistinct;
+        if (other == 0 && few)
             stretches[i].k = 0;
     }
 }

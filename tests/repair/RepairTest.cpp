@@ -174,6 +174,7 @@ TEST(RepairLeaveAsIs, CorrectTextComesBackUnchanged)
         // One word again and again, which a chain between two Cyrillic
         // pages changes in one letter only (ё for о).
         "ёж\nёж\nёж\nёж\nёж\nёж\nёж\nёж\nёж\nёж\nёж\nёж\nx ∈ A ∩ B",
+        "Voici la liste.\nёж\nёж\nёж\nёж\nёж\nёж\nёж\nёж\nёж\nёж\nёж\nёж",
         "я",
         "Ё",
         "№",
