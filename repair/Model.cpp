@@ -173,6 +173,10 @@ constexpr unsigned DashClass = 41;
 unsigned TrigramCostOf(unsigned before, unsigned a, unsigned b, unsigned c, bool capitalA, bool capitalB)
 {
     unsigned cost = TrigramCost[(a * ClassCount + b) * ClassCount + c];
+    // Most trigrams hold neither a digit nor a dash.
+    constexpr std::uint64_t Special = std::uint64_t{1} << DigitClass | std::uint64_t{1} << DashClass;
+    if ((((Special >> a) | (Special >> b) | (Special >> c)) & 1) == 0)
+        return cost;
     // A dash (— –) between spaces costs no more than a hyphen there: the
     // training text writes " - " where typeset text writes " — ", and such a
     // dash is no more likely a garbled letter than the hyphen is.

@@ -384,7 +384,11 @@ bool LostInBeforeSpace(char first, char second)
 // И that lost its 0x98, not Р whose no-break space became a space.
 bool KeepsNoBreakSpaces(std::string_view text)
 {
-    return text.find("\xD0\xA0\xC2\xA0") != std::string_view::npos;
+    // Found by its rare half: D0 leads every other letter of Russian text.
+    for (std::size_t at = text.find("\xC2\xA0", 2); at != std::string_view::npos; at = text.find("\xC2\xA0", at + 2))
+        if (text[at - 2] == '\xD0' && text[at - 1] == '\xA0')
+            return true;
+    return false;
 }
 
 // Whether a text is UTF-8 shown as ISO-8859-1 by a program that dropped the
@@ -735,9 +739,11 @@ FixedMask FixedChainsOf(const std::u32string& points)
 template <typename Text>
 class Decider {
 public:
-    explicit Decider(const Text& text, bool marksMayBeBytes = true) : reader_(text), marksMayBeBytes_(marksMayBeBytes)
+    explicit Decider(const Text& text) : Decider(text, ScratchFor(text)) {}
+    // With the scratch of the text (see ScratchFor).
+    Decider(const Text& text, const Scratch& textScratch)
+        : reader_(text), marksMayBeBytes_(textScratch.marksMayBeBytes), scratch_(textScratch)
     {
-        scratch_ = ScratchFor(text);
     }
 
     void Add(Piece piece)
@@ -1202,7 +1208,7 @@ bool IsCyrillicPage(Encoding page)
 // whole so that it swaps one or two letters again and again: between two
 // single-byte Cyrillic pages every correct word is another word, and so few
 // letters are too few for the model to tell which is right.
-void LeaveFewSwappedLetters(std::string_view text, std::vector<Stretch>& stretches, bool marksMayBeBytes)
+void LeaveFewSwappedLetters(std::string_view text, std::vector<Stretch>& stretches, const Scratch& textScratch)
 {
     constexpr std::size_t MinSwapped = 6;
     constexpr std::size_t MinDistinct = 3; // different letters swapped, case aside
@@ -1210,14 +1216,15 @@ void LeaveFewSwappedLetters(std::string_view text, std::vector<Stretch>& stretch
     // A text repaired whole keeps a repair of a few letters (ОЕФ is нет),
     // but not one of the same letter or two again and again.
     const bool whole = stretches.size() == 1;
-    Scratch scratch = ScratchFor(text, marksMayBeBytes);
+    Scratch scratch = textScratch;
     for (std::size_t i = 0; i < stretches.size(); ++i) {
         const std::size_t k = stretches[i].k;
         if (k == 0 || (i > 0 && stretches[i - 1].k != 0) || (i + 1 < stretches.size() && stretches[i + 1].k != 0))
             continue;
         const Layer layer = Pairs[(k - 1) / 2];
         const std::size_t end = i + 1 < stretches.size() ? stretches[i + 1].offset : text.size();
-        if (!IsCyrillicPage(layer.shown) || !IsCyrillicPage(layer.real) || end - stretches[i].offset > MostBytes)
+        if (!IsCyrillicPage(layer.shown) || !IsCyrillicPage(layer.real) ||
+            end - stretches[i].offset > (whole ? WholeLimit : MostBytes))
             continue;
         std::u32string points;
         if (Str::Utf8::Read(text.substr(stretches[i].offset, end - stretches[i].offset), points) != 0)
@@ -1354,9 +1361,9 @@ bool StartsNoWord(const std::u32string& text)
 // Russian of (ИНН 7712345678, КПП 771201001 read as ISO-8859-5 is ШЭЭ …
 // ЪЯЯ): a correct line amid garbled ones, which the chain that repairs
 // them would harm. It is left as it is.
-void KeepCorrectLines(std::string_view text, std::vector<Stretch>& stretches, bool marksMayBeBytes)
+void KeepCorrectLines(std::string_view text, std::vector<Stretch>& stretches, const Scratch& textScratch)
 {
-    Scratch scratch = ScratchFor(text, marksMayBeBytes);
+    Scratch scratch = textScratch;
     std::vector<Stretch> kept;
     std::u32string points;
     for (std::size_t i = 0; i < stretches.size(); ++i) {
@@ -1421,10 +1428,10 @@ void DropEmptyStretches(std::string_view text, std::vector<Stretch>& stretches)
 // Moves the place where one chain gives way to another inside a line to
 // the line's start or end, where the word or two on one side go with the
 // rest of the line (see GoesWithLine).
-void SnapToLines(std::string_view text, std::vector<Stretch>& stretches, bool marksMayBeBytes)
+void SnapToLines(std::string_view text, std::vector<Stretch>& stretches, const Scratch& textScratch)
 {
     constexpr std::size_t MostWords = 5;
-    Scratch scratch = ScratchFor(text, marksMayBeBytes);
+    Scratch scratch = textScratch;
     const auto endOf = [&](std::size_t i) { return i + 1 < stretches.size() ? stretches[i + 1].offset : text.size(); };
     const auto words = [](std::string_view part) {
         std::size_t n = 0;
@@ -1467,11 +1474,11 @@ void SnapToLines(std::string_view text, std::vector<Stretch>& stretches, bool ma
 // from parts is put together paragraph by paragraph, and a short line (я,
 // цирк, 1941—1945) is too little for the model to tell which chain it
 // takes. A line that reads clearly better as it is read now stays.
-void SnapToParagraphs(std::string_view text, std::vector<Stretch>& stretches, bool marksMayBeBytes)
+void SnapToParagraphs(std::string_view text, std::vector<Stretch>& stretches, const Scratch& textScratch)
 {
     constexpr double MostLoss = 6.0;
     constexpr std::size_t MostLines = 2;
-    Scratch scratch = ScratchFor(text, marksMayBeBytes);
+    Scratch scratch = textScratch;
     std::u32string points;
     // The model's score of text[from, to) read with chain k; nothing where
     // the chain does not apply or loses a character.
@@ -1542,17 +1549,20 @@ void SnapToParagraphs(std::string_view text, std::vector<Stretch>& stretches, bo
 
 Decision Decide(std::string_view utf8, bool marksMayBeBytes = true)
 {
-    Decider<std::string_view> decider(utf8, marksMayBeBytes);
+    // What the text as a whole tells of how it was shown, read once for
+    // the decision and the passes after it.
+    const Scratch textScratch = ScratchFor(utf8, marksMayBeBytes);
+    Decider<std::string_view> decider(utf8, textScratch);
     for (std::size_t at = 0; at < utf8.size();) {
         const Piece piece = NextPiece(utf8, at, utf8.size());
         decider.Add(piece);
         at += piece.size;
     }
     std::vector<Stretch> stretches = decider.Finish();
-    KeepCorrectLines(utf8, stretches, marksMayBeBytes);
-    LeaveFewSwappedLetters(utf8, stretches, marksMayBeBytes);
-    SnapToLines(utf8, stretches, marksMayBeBytes);
-    SnapToParagraphs(utf8, stretches, marksMayBeBytes);
+    KeepCorrectLines(utf8, stretches, textScratch);
+    LeaveFewSwappedLetters(utf8, stretches, textScratch);
+    SnapToLines(utf8, stretches, textScratch);
+    SnapToParagraphs(utf8, stretches, textScratch);
     Decision decision;
     for (std::size_t i = 0; i < stretches.size(); ++i) {
         const std::size_t end = i + 1 < stretches.size() ? stretches[i + 1].offset : utf8.size();
