@@ -134,7 +134,9 @@ void Start()
 QString FailureText(const Taken& taken)
 {
     switch (taken.failure) {
-    case Selection::ReadFailure::NoDisplay: return Utf8(Texts::ReadNoDisplay);
+    case Selection::ReadFailure::NoDisplay:
+        return Utf8(QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ? Texts::ReadNoCompositor
+                                                                                           : Texts::ReadNoDisplay);
     case Selection::ReadFailure::NoAnswer: return Utf8(Texts::ReadNoAnswer);
     case Selection::ReadFailure::Refused: return Utf8(Texts::ReadRefused);
     case Selection::ReadFailure::OwnerGone: return Utf8(Texts::ReadOwnerGone);

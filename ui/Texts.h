@@ -59,6 +59,7 @@ inline constexpr const char* UnclaimedAtClose = "Осталась НЕ вост�
 // message, then the reason on a line of its own.
 inline constexpr const char* ReadFailed = "Не удалось прочитать текст из буфера обмена";
 inline constexpr const char* ReadNoDisplay = "Нет связи с X-сервером.";
+inline constexpr const char* ReadNoCompositor = "Нет связи с композитором Wayland.";
 inline constexpr const char* ReadNoAnswer = "Программа, которой принадлежит буфер обмена, не отвечает.";
 inline constexpr const char* ReadRefused = "Программа, которой принадлежит буфер обмена, не отдала текст.";
 inline constexpr const char* ReadOwnerGone = "Программа, которой принадлежит буфер обмена, закрылась или сменилась во время передачи.";
