@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace Glyphmill::Selection {
 
@@ -43,6 +44,18 @@ struct ReadResult {
     // not the owner's own, and is not put back in its place unasked.
     std::size_t replaced = 0;
 };
+
+// A read that failed for failure, with the form it failed on and more on
+// it where the reader knows them.
+inline ReadResult FailedRead(ReadFailure failure, std::string format = {}, std::string detail = {})
+{
+    ReadResult result;
+    result.status = ReadStatus::Failed;
+    result.failure = failure;
+    result.format = std::move(format);
+    result.detail = std::move(detail);
+    return result;
+}
 
 // A way for one thread to stop a read running on another. The reader polls
 // fd() beside its own descriptors; cancel() may be called from any thread,

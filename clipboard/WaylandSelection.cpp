@@ -122,15 +122,6 @@ ReadFailure Unanswered(const ReadOptions& options)
     return options.cancel != nullptr && options.cancel->cancelled() ? ReadFailure::Cancelled : ReadFailure::NoDisplay;
 }
 
-ReadResult Failure(ReadFailure failure, std::string format = {})
-{
-    ReadResult result;
-    result.status = ReadStatus::Failed;
-    result.failure = failure;
-    result.format = std::move(format);
-    return result;
-}
-
 } // namespace
 
 SelectionReader::SelectionReader(wl_display* display, wl_seat* seat)
@@ -175,7 +166,7 @@ ReadResult SelectionReader::read(const ReadOptions& options)
 {
     const std::lock_guard<std::mutex> lock(reading_);
     if (!ready())
-        return Failure(ReadFailure::NoDisplay);
+        return FailedRead(ReadFailure::NoDisplay);
     if (queue_.weston() && connection_ == Connection::Shared)
         return readFocused(options);
     return readHere(options);
@@ -193,15 +184,15 @@ ReadResult SelectionReader::readFocused(const ReadOptions& options)
 {
     wl_display* own = wl_display_connect(nullptr);
     if (own == nullptr)
-        return Failure(ReadFailure::NoDisplay);
+        return FailedRead(ReadFailure::NoDisplay);
     ReadResult result;
     {
         SelectionReader reader(own, nullptr, Connection::Own);
         FocusWindow window(reader.queue_);
         if (!reader.ready())
-            result = Failure(ReadFailure::NoDisplay);
+            result = FailedRead(ReadFailure::NoDisplay);
         else if (!window.waitForFocus(options.silence, options.cancel))
-            result = Failure(Unanswered(options));
+            result = FailedRead(Unanswered(options));
         else
             result = reader.readHere(options);
     }
@@ -213,7 +204,7 @@ ReadResult SelectionReader::readHere(const ReadOptions& options)
 {
     // Everything the compositor has said about the selection until now.
     if (!queue_.sync(options.silence, options.cancel))
-        return Failure(Unanswered(options));
+        return FailedRead(Unanswered(options));
     if (!events_->current)
         return {};
     const std::vector<std::string> forms = Selection::TextFormsInOrder(events_->current->types);
@@ -237,7 +228,7 @@ ReadResult SelectionReader::readHere(const ReadOptions& options)
     std::string invalidForm;
     for (const std::string& form : forms) {
         if (replaced() || !events_->current) {
-            result = Failure(ReadFailure::OwnerGone, form);
+            result = FailedRead(ReadFailure::OwnerGone, form);
             break;
         }
         std::string bytes;
@@ -245,7 +236,7 @@ ReadResult SelectionReader::readHere(const ReadOptions& options)
         if (result.status == ReadStatus::Failed)
             break;
         if (!Selection::ToUtf8(form, std::move(bytes), result.utf8)) {
-            result = Failure(ReadFailure::Undecodable, form);
+            result = FailedRead(ReadFailure::Undecodable, form);
             continue;
         }
         if (Selection::IsUtf8Form(form) && !Str::Utf8::IsValid(result.utf8)) {
@@ -253,7 +244,7 @@ ReadResult SelectionReader::readHere(const ReadOptions& options)
                 invalidForm = form;
                 invalid = std::move(result.utf8);
             }
-            result = Failure(ReadFailure::Undecodable, form);
+            result = FailedRead(ReadFailure::Undecodable, form);
             continue;
         }
         break;
@@ -282,7 +273,7 @@ ReadResult SelectionReader::readForm(Offer& offer, const std::string& form, cons
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
-        return Failure(ReadFailure::Refused, form);
+        return FailedRead(ReadFailure::Refused, form);
     wl_data_offer_receive(offer.proxy, form.c_str(), fds[1]);
     wl_display_flush(queue_.display());
     // The compositor holds its own copy of our write end now: ours would
@@ -313,7 +304,7 @@ ReadResult SelectionReader::readForm(Offer& offer, const std::string& form, cons
             failure = ReadFailure::OwnerGone;
     }
     if (failure != ReadFailure::None)
-        return Failure(failure, form);
+        return FailedRead(failure, form);
     ReadResult result;
     result.status = ReadStatus::Text;
     result.format = form;

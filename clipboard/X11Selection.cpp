@@ -384,15 +384,6 @@ private:
     ReadFailure failure_ = ReadFailure::None;
 };
 
-ReadResult Failure(ReadFailure why, std::string detail = {})
-{
-    ReadResult r;
-    r.status = ReadStatus::Failed;
-    r.failure = why;
-    r.detail = std::move(detail);
-    return r;
-}
-
 // The most targets an owner's list is read with. Real owners list a few
 // dozen; a longer list is no list of forms but a way to hold the reader up.
 constexpr std::size_t MostTargets = 4096;
@@ -423,13 +414,13 @@ ReadResult ReadForm(Connection& c, Reader& reader, const std::string& target, co
     xcb_atom_t type = XCB_NONE;
     std::string bytes;
     if (!reader.convert(c.atom(target), type, bytes, options.maxBytes, true))
-        return Failure(reader.failure());
+        return FailedRead(reader.failure());
     ReadResult result;
     result.format = type == XCB_NONE ? target : c.atomName(type);
     if (result.format != target && !Selection::IsTextForm(result.format))
         result.format = target;
     if (!Selection::ToUtf8(result.format, std::move(bytes), result.utf8))
-        return Failure(ReadFailure::Undecodable);
+        return FailedRead(ReadFailure::Undecodable);
     Selection::DropTerminator(result.utf8);
     result.status = ReadStatus::Text;
     return result;
@@ -447,7 +438,7 @@ ReadResult ReadSelectionText(const std::string& displayName, const std::string& 
 {
     Connection c(displayName);
     if (!c.open())
-        return Failure(ReadFailure::NoDisplay);
+        return FailedRead(ReadFailure::NoDisplay);
     Reader reader(c, options, c.atom(selectionName));
     if (reader.owner() == XCB_NONE)
         return {};
@@ -455,11 +446,11 @@ ReadResult ReadSelectionText(const std::string& displayName, const std::string& 
     std::vector<std::string> offered;
     std::string detail;
     if (const ReadFailure listed = OfferedTargets(c, reader, offered, detail); !detail.empty())
-        return Failure(listed, std::move(detail));
+        return FailedRead(listed, {}, std::move(detail));
     else if (listed == ReadFailure::Refused)
         offered = {"UTF8_STRING", "STRING"};
     else if (listed != ReadFailure::None)
-        return Failure(listed);
+        return FailedRead(listed);
 
     // The best form first. A form whose bytes cannot be read, or a UTF-8
     // form whose bytes are not all UTF-8, gives way to the next one the
