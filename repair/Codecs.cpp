@@ -463,8 +463,15 @@ std::size_t Decode(Encoding page, const Units& units, std::u32string& out, std::
             ++i;
             continue;
         }
-        if (lead && i < units.size() && (units[i] == '?' || (units[i] == ' ' && !dropped.spacesAreReal)))
-            ++i;
+        // The marks a program left of the bytes it lost, one for each at
+        // most (â?? is — with its two last bytes shown as question marks).
+        if (lead) {
+            const std::size_t length = std::size_t(LeadOf(units[i - used]).length);
+            for (std::size_t marks = 0; marks + used < length && i < units.size() &&
+                                        (units[i] == '?' || (units[i] == ' ' && !dropped.spacesAreReal));
+                 ++marks)
+                ++i;
+        }
         if (++lost > maxLost)
             return lost;
     }

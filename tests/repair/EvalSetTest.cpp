@@ -166,7 +166,7 @@ TEST(RepairEval, TheDevHalfMeetsItsFloors)
     EXPECT_GE(figures.garbledLong.Percent(), 99.2);
     EXPECT_GE(figures.garbledShort.Percent(), 94.5);
     EXPECT_GE(figures.top3.Percent(), 99.0);
-    EXPECT_GE(figures.lossy.Percent(), 78.0);
+    EXPECT_GE(figures.lossy.Percent(), 84.0);
     EXPECT_GE(figures.russian.Percent(), 100.0);
     EXPECT_GE(figures.capitals.Percent(), 100.0);
     EXPECT_GE(figures.capitalsLong.Percent(), 100.0);
@@ -189,8 +189,8 @@ TEST(RepairEval, TheDevHalfMeetsItsFloors)
         {"UTF-8 as 1252", 99},
         {"UTF-8 as ISO-8859-1", 99},
         {"UTF-8 as ISO-8859-1, C1 dropped", 85},
-        {"UTF-8 as ISO-8859-1, C1 as spaces", 78},
-        {"UTF-8 as ISO-8859-1, C1 as ?", 78},
+        {"UTF-8 as ISO-8859-1, C1 as spaces", 87},
+        {"UTF-8 as ISO-8859-1, C1 as ?", 87},
         {"UTF-8 as KOI8-R", 99},
         {"UTF-8 as 866", 99},
         {"UTF-8 as Mac (old)", 99},

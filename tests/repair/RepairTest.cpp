@@ -340,12 +340,13 @@ TEST(RepairLostBytes, WhatCanBeRebuiltIsAndTheRestIsCounted)
 // a no-break space that became the space (Р, above): the words around tell.
 // UTF-8 shown as ISO-8859-1 by a program that dropped the controls
 // 0x80-0x9F, or turned them into spaces or question marks: the letters whose
-// second byte was one (Н, П, р, с, т, ...) are U+FFFD each, counted, with
-// the mark the program left of them; every other letter and sign comes
-// back, the text's own spaces and question marks too.
+// second byte was one (Н, П, р, с, т, ...), and the dash that lost two, are
+// U+FFFD each, counted, with the marks the program left of them; every
+// other letter and sign comes back, the text's own spaces and question
+// marks too.
 TEST(RepairLostBytes, LettersThatLostAControlAreMarkedAndTheRestComesBack)
 {
-    const std::string sentence = "Привет! Как дела, что нового? Пишу с дачи, здесь тихо.";
+    const std::string sentence = "Привет! Как дела, что нового? Пишу с дачи — здесь тихо.";
     std::string latin1; // each byte as the character of ISO-8859-1
     for (const unsigned char byte : sentence)
         latin1 += byte < 0x80 ? std::string(1, char(byte)) : std::string{char(0xC0 | byte >> 6), char(0x80 | (byte & 0x3F))};
@@ -357,9 +358,11 @@ TEST(RepairLostBytes, LettersThatLostAControlAreMarkedAndTheRestComesBack)
     std::size_t lostLetters = 0;
     std::string expected;
     for (std::size_t i = 0; i < sentence.size();) {
-        const std::size_t length = static_cast<unsigned char>(sentence[i]) < 0x80 ? 1 : 2;
+        const unsigned char first = static_cast<unsigned char>(sentence[i]);
+        const std::size_t length = first < 0x80 ? 1 : first < 0xE0 ? 2 : 3;
         const std::string letter = sentence.substr(i, length);
-        const bool lost = length == 2 && static_cast<unsigned char>(letter[1]) < 0xA0;
+        const bool lost = std::any_of(letter.begin() + 1, letter.end(),
+                                      [](char byte) { return static_cast<unsigned char>(byte) < 0xA0; });
         lostLetters += lost;
         expected += lost ? Lost : letter;
         i += length;
