@@ -1493,12 +1493,26 @@ void SnapToParagraphs(std::string_view text, std::vector<Stretch>& stretches, co
         return detail::Score(*result);
     };
     const auto endOf = [&](std::size_t i) { return i + 1 < stretches.size() ? stretches[i + 1].offset : text.size(); };
-    const auto blankAt = [&](std::size_t line) { return line < text.size() && text[line] == '\n'; };
+    // Whether the line that starts at line is blank; a line ends with LF or
+    // CR LF.
+    const auto blankAt = [&](std::size_t line) {
+        return line < text.size() && (text[line] == '\n' || (text[line] == '\r' && line + 1 < text.size() && text[line + 1] == '\n'));
+    };
+    // Whether the line that ends just before at (after its LF) is blank.
+    const auto blankBefore = [&](std::size_t at) {
+        if (at == 0 || text[at - 1] != '\n')
+            return false;
+        const std::size_t start = at >= 2 ? text.rfind('\n', at - 2) : std::string_view::npos;
+        return blankAt(start == std::string_view::npos ? 0 : start + 1) && (start != std::string_view::npos || at <= 2);
+    };
     for (std::size_t j = 1; j < stretches.size(); ++j) {
         // A change just before a line break is one at the next line's start.
         std::size_t at = stretches[j].offset;
-        at += at < text.size() && text[at] == '\n';
-        if (at == 0 || at >= text.size() || text[at - 1] != '\n' || (at >= 2 && text[at - 2] == '\n') || blankAt(at))
+        if (at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n')
+            at += 2;
+        else if (at < text.size() && text[at] == '\n')
+            at += 1;
+        if (at == 0 || at >= text.size() || text[at - 1] != '\n' || blankBefore(at) || blankAt(at))
             continue;
         const std::size_t before = stretches[j - 1].k, after = stretches[j].k;
         // How much better (or worse) text[from, to) reads with chain to than with from.
@@ -1529,7 +1543,7 @@ void SnapToParagraphs(std::string_view text, std::vector<Stretch>& stretches, co
             const std::size_t from = start == std::string_view::npos ? 0 : start + 1;
             if (from <= stretches[j - 1].offset)
                 break;
-            if (from >= 1 && blankAt(from - 1) && (from < 2 || text[from - 2] == '\n')) {
+            if (blankBefore(from)) {
                 const double g = gain(from, at, before, after);
                 if (g > bestGain) {
                     bestGain = g;

@@ -268,6 +268,13 @@ TEST(RepairParts, ACorrectPartOfALineIsKeptBesideAGarbledOne)
     }
 }
 
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 // A text put together from paragraphs garbled apart: a short line at the
 // end of a paragraph (a word, a letter, a number range), too short for the
 // model to tell how it reads best, goes with its own paragraph, garbled or
@@ -279,30 +286,26 @@ TEST(RepairParts, AShortLineGoesWithItsParagraph)
     const std::string correctPart = "СОБРАНИЕ ЖИЛЬЦОВ ДОМА\nПриходите все, вопросы важные.\n";
     const Chain chains[] = {
         {{E::Windows1251, E::Koi8R}}, {{E::Koi8R, E::Windows1251}}, {{E::Windows1252, E::Windows1251}}, Utf8As1251};
-    for (const Chain& chain : chains) {
-        for (const std::string shortLine : {"я", "кот", "Шапка", "1941—1945", "Формат А4."}) {
-            const std::string paragraph = garbledPart + shortLine + "\n";
-            const std::optional<std::string> garbled = Garble(paragraph, chain);
-            if (!garbled) // KOI8-R has no dash
-                continue;
-            SCOPED_TRACE(Describe(chain) + ": " + shortLine);
-            // The garbled paragraph first, then the correct one.
-            const Result first = RepairText(*garbled + "\n" + correctPart);
-            EXPECT_EQ(first.text, paragraph + "\n" + correctPart);
-            // A correct paragraph that ends with the short line, then a
-            // garbled one.
-            const std::string correct = correctPart + shortLine + "\n";
-            const Result second = RepairText(correct + "\n" + *Garble(garbledPart, chain));
-            EXPECT_EQ(second.text, correct + "\n" + garbledPart);
+    for (const std::string lineEnd : {"\n", "\r\n"}) {
+        const auto ended = [&](const std::string& text) { return ReplaceAll(text, "\n", lineEnd); };
+        for (const Chain& chain : chains) {
+            for (const std::string shortLine : {"я", "кот", "Шапка", "1941—1945", "Формат А4."}) {
+                const std::string paragraph = ended(garbledPart + shortLine + "\n");
+                const std::optional<std::string> garbled = Garble(paragraph, chain);
+                if (!garbled) // KOI8-R has no dash
+                    continue;
+                SCOPED_TRACE(Describe(chain) + ": " + shortLine + (lineEnd == "\n" ? "" : ", CR LF"));
+                // The garbled paragraph first, then the correct one.
+                const Result first = RepairText(*garbled + lineEnd + ended(correctPart));
+                EXPECT_EQ(first.text, paragraph + lineEnd + ended(correctPart));
+                // A correct paragraph that ends with the short line, then a
+                // garbled one.
+                const std::string correct = ended(correctPart + shortLine + "\n");
+                const Result second = RepairText(correct + lineEnd + *Garble(ended(garbledPart), chain));
+                EXPECT_EQ(second.text, correct + lineEnd + ended(garbledPart));
+            }
         }
     }
-}
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
-{
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
 }
 
 // A clipboard that dropped a control character of the garbled form: the
