@@ -561,13 +561,14 @@ TextPoint TextView::nextChar(TextPoint p) const
     }
 }
 
-// Back from p by the rule step; from the start of a line, to the end of the
-// line before.
-TextPoint TextView::stepBack(TextPoint p, qsizetype (*step)(QStringView, qsizetype)) const
+// Back from p by the rule step, read in a widening stretch of the line
+// before p from firstSpan characters on; from the start of a line, to the
+// end of the line before.
+TextPoint TextView::stepBack(TextPoint p, qsizetype (*step)(QStringView, qsizetype), qsizetype firstSpan) const
 {
     if (p.column <= 0)
         return p.line > 0 ? TextPoint{p.line - 1, model_->lineLength(p.line - 1)} : p;
-    for (qsizetype span = 64;; span *= 4) {
+    for (qsizetype span = firstSpan;; span *= 4) {
         const qsizetype from = std::max<qsizetype>(0, p.column - span);
         const QString before = slice(p.line, from, p.column);
         const qsizetype found = from + step(before, before.size());
@@ -593,15 +594,7 @@ TextPoint TextView::nextWord(TextPoint p) const
 
 TextPoint TextView::previousWord(TextPoint p) const
 {
-    if (p.column <= 0)
-        return p.line > 0 ? TextPoint{p.line - 1, model_->lineLength(p.line - 1)} : p;
-    for (qsizetype span = 256;; span *= 4) {
-        const qsizetype from = std::max<qsizetype>(0, p.column - span);
-        const QString before = slice(p.line, from, p.column);
-        const qsizetype found = from + PreviousWordStart(before, before.size());
-        if (found > from || from == 0)
-            return {p.line, found};
-    }
+    return stepBack(p, PreviousWordStart, 256);
 }
 
 std::pair<qsizetype, qsizetype> TextView::wordAround(TextPoint p) const

@@ -149,7 +149,7 @@ private:
     void perform(EditAction action);
     TextPoint moved(EditAction move);
     TextPoint nextChar(TextPoint p) const;
-    TextPoint stepBack(TextPoint p, qsizetype (*step)(QStringView, qsizetype)) const;
+    TextPoint stepBack(TextPoint p, qsizetype (*step)(QStringView, qsizetype), qsizetype firstSpan = 64) const;
     TextPoint nextWord(TextPoint p) const;
     TextPoint previousWord(TextPoint p) const;
     std::pair<qsizetype, qsizetype> wordAround(TextPoint p) const;
